@@ -1,0 +1,10 @@
+#pragma once
+#include <webshell/acl.h>
+#include <webshell/app.h>
+#include <webshell/builder.h>
+#include <webshell/command.h>
+#include <webshell/context.h>
+#include <webshell/json.h>
+#include <webshell/result.h>
+#include <webshell/runtime.h>
+#include <webshell/window.h>
