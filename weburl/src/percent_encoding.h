@@ -1,0 +1,73 @@
+// Percent-encode sets and percent-decoding, byte by byte on UTF-8 text.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace weburl {
+
+// A set of bytes to encode. Bytes from 0x80 up are in every set, so encoding a UTF-8 sequence
+// byte by byte is the same as encoding its code point.
+class EncodeSet {
+ public:
+  constexpr EncodeSet(std::string_view extra, const EncodeSet* base = nullptr) {
+    if (base) {
+      bits_ = base->bits_;
+    } else {
+      for (unsigned c = 0; c < 0x20; ++c) add(c);
+      for (unsigned c = 0x7f; c < 0x100; ++c) add(c);
+    }
+    for (char c : extra) add(static_cast<unsigned char>(c));
+  }
+  constexpr bool contains(unsigned char c) const { return (bits_[c >> 6] >> (c & 63)) & 1; }
+
+ private:
+  constexpr void add(unsigned c) { bits_[c >> 6] |= uint64_t{1} << (c & 63); }
+  std::array<uint64_t, 4> bits_{};
+};
+
+inline constexpr EncodeSet kC0ControlSet{""};
+inline constexpr EncodeSet kFragmentSet{" \"<>`", &kC0ControlSet};
+inline constexpr EncodeSet kQuerySet{" \"#<>", &kC0ControlSet};
+inline constexpr EncodeSet kSpecialQuerySet{"'", &kQuerySet};
+inline constexpr EncodeSet kPathSet{"?^`{}", &kQuerySet};
+inline constexpr EncodeSet kUserinfoSet{"/:;=@[\\]^|", &kPathSet};
+
+inline void percent_encode_byte(std::string& out, unsigned char c) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  out.push_back('%');
+  out.push_back(kHex[c >> 4]);
+  out.push_back(kHex[c & 15]);
+}
+
+inline void append_encoded(std::string& out, unsigned char c, const EncodeSet& set) {
+  if (set.contains(c)) {
+    percent_encode_byte(out, c);
+  } else {
+    out.push_back(static_cast<char>(c));
+  }
+}
+
+inline void append_encoded(std::string& out, std::string_view text, const EncodeSet& set) {
+  for (char c : text) append_encoded(out, static_cast<unsigned char>(c), set);
+}
+
+inline bool is_hex_digit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+inline int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return c - 'A' + 10;
+}
+
+std::string percent_decode(std::string_view input);
+
+// Replaces each ill-formed UTF-8 sequence with U+FFFD, as a UTF-8 decoder does.
+std::string repair_utf8(std::string_view input);
+bool is_valid_utf8(std::string_view input);
+
+}  // namespace weburl
