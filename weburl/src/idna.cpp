@@ -113,7 +113,11 @@ bool has_deviation(std::string_view label) {
 }
 
 // UTS #46 processing of one label with code points beyond ASCII.
-std::expected<std::string, ParseError> map_unicode_label(const std::string& label) {
+std::expected<std::string, ParseError> map_unicode_label(std::string label) {
+  // Capital sharp s maps to sharp s in current Unicode; libidn2's older tables map it to "ss".
+  for (size_t at; (at = label.find("\xE1\xBA\x9E")) != std::string::npos;) {
+    label.replace(at, 3, "\xC3\x9F");
+  }
   int flags = IDN2_NFC_INPUT | (has_deviation(label) ? IDN2_NONTRANSITIONAL : IDN2_TRANSITIONAL);
   char* out = nullptr;
   int rc = idn2_lookup_u8(reinterpret_cast<const uint8_t*>(label.c_str()),
