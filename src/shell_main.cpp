@@ -1,0 +1,95 @@
+#include "shell_main.h"
+
+#include <manifest/application_context.h>
+#include <pthread.h>
+#include <webshell/builder.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "command_line.h"
+#include "dispatch.h"
+#include "shell_locale.h"
+#include "setup.h"
+#include "start_address.h"
+
+namespace virel::shell {
+
+namespace {
+
+constexpr size_t kManifestStackBytes = 8 * 1024 * 1024;
+
+[[noreturn]] void fail_to_start(const std::string& failure) {
+  std::fprintf(stderr, "error while running virel desktop shell: %s\n", failure.c_str());
+  std::exit(EXIT_FAILURE);
+}
+
+// The sign-in actions are not part of this build; say so instead of pretending.
+[[noreturn]] void run_command_line_action(CommandLineAction action) {
+  const char* flag =
+      action == CommandLineAction::SigninState ? "--virel-signin-state" : "--virel-signout";
+  std::fprintf(stderr, "virel-mapquill: %s is not available in this build\n", flag);
+  std::exit(2);
+}
+
+struct ManifestJob {
+  std::optional<webshell::ApplicationContext> context;
+};
+
+void* build_context(void* data) {
+  static_cast<ManifestJob*>(data)->context =
+      manifest::application_context(manifest::embedded_assets());
+  return nullptr;
+}
+
+// The context is built on a thread with a large stack of its own, and joined at once.
+std::optional<webshell::ApplicationContext> context_from_manifest_thread() {
+  ManifestJob job;
+  pthread_attr_t attr;
+  if (pthread_attr_init(&attr) != 0) return std::nullopt;
+  pthread_t thread;
+  bool started = pthread_attr_setstacksize(&attr, kManifestStackBytes) == 0 &&
+                 pthread_create(&thread, &attr, build_context, &job) == 0;
+  pthread_attr_destroy(&attr);
+  if (!started || pthread_join(thread, nullptr) != 0) return std::nullopt;
+  return std::move(job.context);
+}
+
+}  // namespace
+
+void set_env_to_one(const char* name) { setenv(name, "1", 1); }
+
+void shell_main(int argc, char** argv) {
+  {
+    std::vector<std::string> args(argv, argv + argc);
+    if (auto action = choose_command_line_action(args); action != CommandLineAction::None) {
+      run_command_line_action(action);
+    }
+  }
+
+  // Before any thread exists, so that the engine and every later thread see them.
+  for (const char* name : {"WEBKIT_DISABLE_DMABUF_RENDERER", "WEBKIT_DISABLE_COMPOSITING_MODE"}) {
+    if (std::getenv(name) == nullptr) set_env_to_one(name);
+  }
+
+  std::string start_address =
+      choose_start_address(argc > 1 ? std::optional<std::string_view>(argv[1]) : std::nullopt);
+  std::string title = window_title_for_locale();
+
+  auto context = context_from_manifest_thread();
+  if (!context) fail_to_start("the manifest thread gave no application context");
+
+  webshell::AppBuilder builder(std::move(*context));
+  builder.invoke_handler(dispatch_page_command)
+      .setup(
+          [input = SetupInput{std::move(title), std::move(start_address)}](
+              const webshell::AppHandle& app) mutable { return setup_app(app, std::move(input)); });
+  auto app = builder.build();
+  if (!app) fail_to_start(app.error());
+  app->run();
+}
+
+}  // namespace virel::shell

@@ -1,0 +1,54 @@
+// Admission of page commands: the caller's window label and page origin against the grants.
+#include <webshell/acl.h>
+
+#include <algorithm>
+
+namespace webshell {
+
+namespace {
+
+bool origin_agrees(const GrantOrigin& grant, const CallOrigin& call) {
+  if (grant.kind == GrantOrigin::Kind::Local) return std::holds_alternative<LocalOrigin>(call);
+  const auto* page = std::get_if<weburl::Url>(&call);
+  return page != nullptr && grant.pattern && grant.pattern->test(*page);
+}
+
+bool any_glob_matches(const std::vector<weburl::Glob>& globs, std::string_view label) {
+  return std::ranges::any_of(globs, [&](const weburl::Glob& g) { return g.matches(label); });
+}
+
+// Web-view globs, when an entry has any, are tried before the window globs.
+bool label_agrees(const CommandGrant& grant, std::string_view window_label,
+                  std::string_view webview_label) {
+  return any_glob_matches(grant.webviews, webview_label) ||
+         any_glob_matches(grant.windows, window_label);
+}
+
+bool applies(const CommandGrant& grant, std::string_view window_label,
+             std::string_view webview_label, const CallOrigin& origin) {
+  // The label test is the cheaper one.
+  return label_agrees(grant, window_label, webview_label) && origin_agrees(grant.origin, origin);
+}
+
+}  // namespace
+
+std::expected<std::vector<const CommandGrant*>, Refusal> admit_command(
+    const PermissionAuthority& authority, std::string_view key, std::string_view window_label,
+    std::string_view webview_label, const CallOrigin& origin) {
+  const std::string key_text(key);
+  if (auto refused = authority.refused.find(key_text); refused != authority.refused.end()) {
+    for (const CommandGrant& grant : refused->second) {
+      if (applies(grant, window_label, webview_label, origin)) return std::unexpected(Refusal{});
+    }
+  }
+  auto granted = authority.granted.find(key_text);
+  if (granted == authority.granted.end()) return std::unexpected(Refusal{});
+  std::vector<const CommandGrant*> kept;
+  for (const CommandGrant& grant : granted->second) {
+    if (applies(grant, window_label, webview_label, origin)) kept.push_back(&grant);
+  }
+  if (kept.empty()) return std::unexpected(Refusal{});
+  return kept;
+}
+
+}  // namespace webshell
