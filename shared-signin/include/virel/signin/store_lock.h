@@ -1,0 +1,47 @@
+#pragma once
+
+#include <chrono>
+#include <expected>
+#include <string>
+#include <string_view>
+
+namespace virel::signin {
+
+struct LockError {
+  enum class Kind { Io, Busy };
+  Kind kind;
+  std::string text;  // the operating system's text for Io; empty for Busy
+};
+
+// The cross-process store lock. It is its own guard: the lock file goes when the value does,
+// on every path, unless it was released before.
+class StoreLock {
+ public:
+  StoreLock(std::string path, bool held) : path_(std::move(path)), held_(held) {}
+  StoreLock(StoreLock&& other) noexcept;
+  StoreLock& operator=(StoreLock&& other) noexcept;
+  StoreLock(const StoreLock&) = delete;
+  StoreLock& operator=(const StoreLock&) = delete;
+  ~StoreLock();
+
+  const std::string& path() const { return path_; }
+  bool held() const { return held_; }
+
+  // Renews the lock file's time so that a long holder is not taken for a crashed one.
+  // False when the lock is not held or the file is gone.
+  bool touch() const;
+
+ private:
+  friend void release_store_lock(StoreLock& lock);
+  std::string path_;
+  bool held_;
+};
+
+// Takes the lock in the store directory, waiting up to `wait` for a live holder.
+std::expected<StoreLock, LockError> acquire_store_lock(std::string_view dir,
+                                                       std::chrono::milliseconds wait);
+
+// Removes the lock file when held (errors ignored) and clears the flag.
+void release_store_lock(StoreLock& lock);
+
+}  // namespace virel::signin

@@ -1,0 +1,145 @@
+#include "virel/signin/http_client.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <mutex>
+
+#include "virel/signin/platform_origin.h"
+
+namespace virel::signin {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct SlistFree {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using HeaderList = std::unique_ptr<curl_slist, SlistFree>;
+
+// A header value holds no control characters but tab, so that no text can end the header
+// line and start another.
+bool header_value_ok(std::string_view value) {
+  return std::all_of(value.begin(), value.end(), [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b == '\t' || (b >= 0x20 && b != 0x7F);
+  });
+}
+
+bool append(HeaderList& list, const std::string& line) {
+  curl_slist* grown = curl_slist_append(list.get(), line.c_str());
+  if (!grown) return false;
+  (void)list.release();
+  list.reset(grown);
+  return true;
+}
+
+struct Transfer {
+  CURL* curl;
+  std::string body;
+};
+
+// Keeps the body of a 2xx reply only; any other reply is classified by its status, so the
+// transfer stops at its first body byte.
+size_t on_body(char* data, size_t size, size_t count, void* user) {
+  auto* transfer = static_cast<Transfer*>(user);
+  long status = 0;
+  curl_easy_getinfo(transfer->curl, CURLINFO_RESPONSE_CODE, &status);
+  if (status < 200 || status > 299) return 0;
+  transfer->body.append(data, size * count);
+  return size * count;
+}
+
+}  // namespace
+
+struct HttpClient::Handle {
+  explicit Handle(CURL* c) : curl(c) {}
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  ~Handle() { curl_easy_cleanup(curl); }
+  CURL* curl;
+};
+
+HttpClient::HttpClient(Settings settings) : settings_(std::move(settings)) {
+  static std::once_flag global;
+  std::call_once(global, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  CURL* curl = curl_easy_init();
+  if (!curl) return;
+  auto handle = std::make_unique<Handle>(curl);
+  // No signals: the client runs on worker threads, where a time-out alarm is unsafe.
+  bool ok = curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
+            curl_easy_setopt(
+                curl, CURLOPT_TIMEOUT_MS,
+                static_cast<long>(std::chrono::milliseconds(settings_.total_timeout).count())) ==
+                CURLE_OK;
+  if (settings_.connect_timeout) {
+    ok = ok &&
+         curl_easy_setopt(
+             curl, CURLOPT_CONNECTTIMEOUT_MS,
+             static_cast<long>(std::chrono::milliseconds(*settings_.connect_timeout).count())) ==
+             CURLE_OK;
+  }
+  if (settings_.user_agent) {
+    ok = ok && curl_easy_setopt(curl, CURLOPT_USERAGENT, settings_.user_agent->c_str()) == CURLE_OK;
+  }
+  if (ok) handle_ = std::move(handle);
+}
+
+HttpClient::HttpClient(HttpClient&&) noexcept = default;
+HttpClient& HttpClient::operator=(HttpClient&&) noexcept = default;
+HttpClient::~HttpClient() = default;
+
+bool HttpClient::usable() const { return handle_ != nullptr; }
+
+SendOutcome HttpClient::post_json(std::string_view path, std::string_view body,
+                                  std::optional<std::string_view> bearer) {
+  SendOutcome outcome;
+  if (!handle_) return outcome;
+  // An access text that would break the header line is never written into a request.
+  if (bearer && !header_value_ok(*bearer)) return outcome;
+
+  HeaderList headers;
+  // "Expect:" keeps curl from waiting for a 100 reply before sending a long body.
+  if (!append(headers, "Content-Type: application/json") || !append(headers, "Expect:")) {
+    return outcome;
+  }
+  if (bearer && !append(headers, "Authorization: Bearer " + std::string(*bearer))) return outcome;
+
+  CURL* curl = handle_->curl;
+  Transfer transfer{curl, {}};
+  const std::string url = settings_.origin + std::string(path);
+  const bool set = curl_easy_setopt(curl, CURLOPT_URL, url.c_str()) == CURLE_OK &&
+                   curl_easy_setopt(curl, CURLOPT_POST, 1L) == CURLE_OK &&
+                   curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data()) == CURLE_OK &&
+                   curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
+                                    static_cast<curl_off_t>(body.size())) == CURLE_OK &&
+                   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get()) == CURLE_OK &&
+                   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &on_body) == CURLE_OK &&
+                   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer) == CURLE_OK;
+  const CURLcode result = set ? curl_easy_perform(curl) : CURLE_FAILED_INIT;
+  long status = 0;
+  if (set) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  // The handle must not keep pointers to this call's headers and body.
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
+  curl_easy_setopt(curl, CURLOPT_POSTFIELDS, nullptr);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
+
+  if (status >= 100) outcome.status = status;
+  outcome.body_complete = result == CURLE_OK;
+  if (status >= 200 && status <= 299) outcome.body = std::move(transfer.body);
+  return outcome;
+}
+
+HttpClient signin_http_client() {
+  HttpClient client({.origin = std::string(kPlatformOrigin),
+                     .user_agent = "VirelDesktop-Signin/0.1.0",
+                     .connect_timeout = 4s,
+                     .total_timeout = 8s});
+  if (client.usable()) return client;
+  return HttpClient({.origin = std::string(kPlatformOrigin),
+                     .user_agent = std::nullopt,
+                     .connect_timeout = std::nullopt,
+                     .total_timeout = 30s});
+}
+
+}  // namespace virel::signin

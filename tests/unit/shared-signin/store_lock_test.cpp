@@ -1,0 +1,239 @@
+#include "virel/signin/store_lock.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+
+#include "scoped_env.h"
+#include "temp_dir.h"
+#include "virel/signin/stamp.h"
+#include "virel/signin/store_dir.h"
+
+extern char** environ;
+
+namespace virel::signin {
+namespace {
+
+using namespace std::chrono_literals;
+
+// One run of the helper process, started at once and read when asked.
+class Helper {
+ public:
+  Helper(const std::string& dir, std::chrono::milliseconds wait, std::chrono::milliseconds hold) {
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    const std::string wait_ms = std::to_string(wait.count());
+    const std::string hold_ms = std::to_string(hold.count());
+    const char* argv[] = {SIGNIN_LOCK_HELPER, dir.c_str(), wait_ms.c_str(), hold_ms.c_str(),
+                          nullptr};
+    if (posix_spawn(&pid_, SIGNIN_LOCK_HELPER, &actions, nullptr, const_cast<char**>(argv),
+                    environ) != 0) {
+      pid_ = -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    out_ = fds[0];
+  }
+  ~Helper() { (void)result(); }
+
+  // The helper's line: outcome word and elapsed milliseconds (or the I/O text).
+  std::pair<std::string, std::string> result() {
+    if (out_ >= 0) {
+      char buffer[256];
+      ssize_t n;
+      while ((n = ::read(out_, buffer, sizeof buffer)) > 0) text_.append(buffer, n);
+      ::close(out_);
+      out_ = -1;
+      if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+    }
+    std::istringstream line(text_);
+    std::string word, rest;
+    line >> word;
+    std::getline(line >> std::ws, rest);
+    return {word, rest};
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+  std::string text_;
+};
+
+void make_lock_file(const std::filesystem::path& path, std::chrono::seconds age) {
+  std::ofstream(path) << "99999\n";
+  const auto when = std::chrono::system_clock::now() - age;
+  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(when.time_since_epoch());
+  const timespec times[2] = {{ns.count() / 1'000'000'000, ns.count() % 1'000'000'000},
+                             {ns.count() / 1'000'000'000, ns.count() % 1'000'000'000}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+struct AgeCase {
+  const char* name;
+  std::chrono::seconds age;
+  const char* word;
+  long min_ms;
+  long max_ms;
+};
+
+// A second process meets a lock file of a given age and waits up to 3 s. The age is read again
+// on every retry, so a lock aged 19 s goes stale during the wait, while one aged 16 s stays
+// live (20 s or younger) throughout.
+TEST(StoreLock, SecondProcessJudgesTheLockByItsAge) {
+  for (const auto& c : std::initializer_list<AgeCase>{
+           {"live for the whole wait", 16s, "busy", 2500, 6000},
+           {"stale once past 20 s", 19s, "ok", 500, 2500},
+           {"stale at once", 21s, "ok", 0, 1500},
+       }) {
+    TempDir dir;
+    make_lock_file(dir.path() / "device.lock", c.age);
+    Helper helper(dir.str(), 3000ms, 0ms);
+    const auto [word, elapsed] = helper.result();
+    ASSERT_EQ(word, c.word) << c.name;
+    EXPECT_GE(std::stol(elapsed), c.min_ms) << c.name;
+    EXPECT_LE(std::stol(elapsed), c.max_ms) << c.name;
+    // A taken-over lock is the helper's own, gone when it ends; a live one stays.
+    EXPECT_EQ(std::filesystem::exists(dir.path() / "device.lock"), c.word == std::string("busy"))
+        << c.name;
+  }
+}
+
+TEST(StoreLock, LockFromTheFutureCountsAsLive) {
+  TempDir dir;
+  make_lock_file(dir.path() / "device.lock", -3600s);
+  const auto lock = acquire_store_lock(dir.str(), 200ms);
+  ASSERT_FALSE(lock);
+  EXPECT_EQ(lock.error().kind, LockError::Kind::Busy);
+}
+
+TEST(StoreLock, WaitsForAnotherProcessToRelease) {
+  TempDir dir;
+  Helper holder(dir.str(), 0ms, 1000ms);
+  // The helper must hold the lock before we ask for it.
+  for (int i = 0; i < 200 && !std::filesystem::exists(dir.path() / "device.lock"); ++i) {
+    std::this_thread::sleep_for(10ms);
+  }
+  const auto start = std::chrono::steady_clock::now();
+  auto lock = acquire_store_lock(dir.str(), 3000ms);
+  ASSERT_TRUE(lock) << lock.error().text;
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 500ms);
+  EXPECT_EQ(holder.result().first, "ok");
+  std::ifstream in(lock->path());
+  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(content, std::to_string(::getpid()) + "\n");
+}
+
+TEST(StoreLock, ManyProcessesContendingForAStaleLockTakeItInTurn) {
+  TempDir dir;
+  make_lock_file(dir.path() / "device.lock", 60s);
+  std::vector<std::unique_ptr<Helper>> helpers;
+  for (int i = 0; i < 8; ++i) {
+    helpers.push_back(std::make_unique<Helper>(dir.str(), 10000ms, 50ms));
+  }
+  for (auto& helper : helpers) EXPECT_EQ(helper->result().first, "ok");
+}
+
+// Returns early while holding the lock: the guard must still remove the file.
+bool take_and_bail(const std::string& dir, std::string& path) {
+  auto lock = acquire_store_lock(dir, 1000ms);
+  if (!lock) return false;
+  path = lock->path();
+  if (std::filesystem::exists(path)) return true;
+  return false;
+}
+
+TEST(StoreLock, GuardReleasesOnEveryPath) {
+  TempDir dir;
+  std::string path;
+  ASSERT_TRUE(take_and_bail(dir.str(), path));
+  EXPECT_FALSE(std::filesystem::exists(path));
+
+  auto lock = acquire_store_lock(dir.str(), 1000ms);
+  ASSERT_TRUE(lock);
+  StoreLock moved = std::move(*lock);
+  EXPECT_FALSE(lock->held());
+  EXPECT_TRUE(moved.held());
+  EXPECT_TRUE(moved.touch());
+  release_store_lock(moved);
+  EXPECT_FALSE(moved.held());
+  EXPECT_FALSE(moved.touch());
+  EXPECT_FALSE(std::filesystem::exists(path));
+  release_store_lock(moved);  // a second release does nothing
+}
+
+TEST(StoreLock, TouchKeepsALongHolderFresh) {
+  TempDir dir;
+  auto lock = acquire_store_lock(dir.str(), 1000ms);
+  ASSERT_TRUE(lock);
+  make_lock_file(lock->path(), 19s);
+  ASSERT_TRUE(lock->touch());
+  struct stat st {};
+  ASSERT_EQ(::stat(lock->path().c_str(), &st), 0);
+  EXPECT_LT(std::abs(::time(nullptr) - st.st_mtim.tv_sec), 5);
+}
+
+TEST(StoreLock, DirectoryThatCannotBeMadeIsAnIoFailure) {
+  TempDir dir;
+  std::ofstream(dir.path() / "file") << "x";
+  const auto lock = acquire_store_lock((dir.path() / "file" / "store").string(), 1000ms);
+  ASSERT_FALSE(lock);
+  EXPECT_EQ(lock.error().kind, LockError::Kind::Io);
+  EXPECT_FALSE(lock.error().text.empty());
+}
+
+TEST(StoreLock, MakesTheDirectoryPrivate) {
+  TempDir dir;
+  const auto store = dir.path() / "a" / "store";
+  ASSERT_TRUE(acquire_store_lock(store.string(), 1000ms));
+  struct stat st {};
+  ASSERT_EQ(::stat(store.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+// In the shared temporary directory another user may have made our directory's name first.
+TEST(StoreLock, SharedTempDirectoryMustBeOursAndReal) {
+  TempDir tmp;
+  TempDir elsewhere;
+  ScopedEnv env;
+  env.set("VIREL_SIGNIN_DIR", std::nullopt)
+      .set("XDG_RUNTIME_DIR", std::nullopt)
+      .set("TMPDIR", tmp.str())
+      .set("HOME", "/home/user");
+  const std::string dir = signin_dir();
+  ASSERT_EQ(dir, (tmp.path() / "virel-signin-09ba673d").string());
+
+  std::ofstream(elsewhere.path() / "signed-out-at") << "123\n";
+  std::filesystem::create_directory_symlink(elsewhere.path(), dir);
+  auto lock = acquire_store_lock(dir, 200ms);
+  ASSERT_FALSE(lock);
+  EXPECT_EQ(lock.error().kind, LockError::Kind::Io);
+  EXPECT_EQ(signed_out_at(dir), 0);
+  write_signout_stamp(dir);
+  EXPECT_EQ(signed_out_at(elsewhere.str()), 123);
+
+  std::filesystem::remove(dir);
+  if (::geteuid() == 0) {
+    std::filesystem::create_directory(dir);
+    ASSERT_EQ(::chown(dir.c_str(), 65534, 65534), 0);
+    lock = acquire_store_lock(dir, 200ms);
+    ASSERT_FALSE(lock);
+    EXPECT_EQ(lock.error().kind, LockError::Kind::Io);
+    std::filesystem::remove(dir);
+  }
+  lock = acquire_store_lock(dir, 200ms);
+  EXPECT_TRUE(lock) << lock.error().text;
+}
+
+}  // namespace
+}  // namespace virel::signin
