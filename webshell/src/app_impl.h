@@ -1,0 +1,51 @@
+#pragma once
+// What the application keeps for its life. Fields marked "main thread" are touched there only.
+#include <webkit2/webkit2.h>
+#include <webshell/app.h>
+#include <webshell/builder.h>
+#include <webshell/command.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "events.h"
+#include "gobject_ptr.h"
+
+namespace webshell {
+
+struct AppHandle::Impl : std::enable_shared_from_this<AppHandle::Impl> {
+  explicit Impl(ApplicationContext c) : context(std::move(c)) {}
+
+  ApplicationContext context;
+  CommandHandler handler;
+  SetupHook setup;
+  StateMap state;
+  GPtr<WebKitWebContext> web_context;
+  GMainLoop* loop = nullptr;  // owned; lives as long as the process
+  std::atomic<int> exit_code{0};
+  std::atomic<bool> loop_finished{false};
+
+  std::mutex windows_mutex;  // guards windows
+  std::map<std::string, std::shared_ptr<WindowHandle::Impl>, std::less<>> windows;
+
+  EventListeners listeners;  // main thread
+
+  AppHandle handle() { return AppHandle(shared_from_this()); }
+  // Called on the main thread when a window is gone; ends the loop after the last one.
+  void forget_window(const std::string& label);
+  void quit(int code);
+};
+
+// The own-content scheme: its pages are the application's local origin.
+inline constexpr const char* kContentScheme = "shell";
+inline constexpr const char* kContentHost = "localhost";
+// The page-command scheme.
+inline constexpr const char* kIpcScheme = "ipc";
+
+void register_content_scheme(AppHandle::Impl& app);
+void register_ipc_scheme(AppHandle::Impl& app);
+
+}  // namespace webshell

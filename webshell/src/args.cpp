@@ -1,0 +1,126 @@
+// Argument readers: each error is the full invalid-argument text the page sees.
+#include <webshell/command.h>
+
+#include <cmath>
+#include <limits>
+
+namespace webshell {
+
+namespace {
+
+// How a JSON value is named in a type error.
+std::string describe(const Json& v) {
+  switch (v.type()) {
+    case Json::value_t::null:
+      return "null";
+    case Json::value_t::boolean:
+      return std::string("boolean `") + (v.get<bool>() ? "true" : "false") + "`";
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+      return "integer `" + v.dump() + "`";
+    case Json::value_t::number_float:
+      return "floating point `" + v.dump() + "`";
+    case Json::value_t::string:
+      return "string " + v.dump();
+    case Json::value_t::array:
+      return "sequence";
+    case Json::value_t::object:
+      return "map";
+    default:
+      return "value";
+  }
+}
+
+std::string invalid_type(const Json& v, std::string_view expected) {
+  return "invalid type: " + describe(v) + ", expected " + std::string(expected);
+}
+
+// The value under `key`: a JSON value, nothing when absent, or the reader's error.
+Arg<const Json*> lookup(const PageCommandCall& call, std::string_view key) {
+  if (std::holds_alternative<BytesPayload>(call.payload)) {
+    return std::unexpected(invalid_args(call.command, key,
+                                        "command " + call.command + " expected a value for key " +
+                                            std::string(key) +
+                                            " but the IPC call used a bytes payload"));
+  }
+  const auto& args = std::get<Json>(call.payload);
+  if (!args.is_object()) return nullptr;
+  auto it = args.find(key);
+  if (it == args.end()) return nullptr;
+  return &*it;
+}
+
+template <class T, class Read>
+Arg<std::optional<T>> read_optional(const PageCommandCall& call, std::string_view key, Read read) {
+  auto v = lookup(call, key);
+  if (!v) return std::unexpected(v.error());
+  if (!*v || (*v)->is_null()) return std::nullopt;
+  auto value = read(**v);
+  if (!value) return std::unexpected(invalid_args(call.command, key, value.error()));
+  return std::optional<T>(std::move(*value));
+}
+
+Arg<std::string> read_string(const Json& v) {
+  if (!v.is_string()) return std::unexpected(invalid_type(v, "a string"));
+  return v.get<std::string>();
+}
+
+Arg<double> read_f64(const Json& v) {
+  if (!v.is_number()) return std::unexpected(invalid_type(v, "f64"));
+  return v.get<double>();
+}
+
+}  // namespace
+
+std::string invalid_args(std::string_view command, std::string_view key, std::string_view reason) {
+  return "invalid args `" + std::string(key) + "` for command `" + std::string(command) +
+         "`: " + std::string(reason);
+}
+
+Arg<std::string> require_string(const PageCommandCall& call, std::string_view key) {
+  auto v = lookup(call, key);
+  if (!v) return std::unexpected(v.error());
+  if (!*v) {
+    return std::unexpected(
+        invalid_args(call.command, key,
+                     "command " + call.command + " missing required key " + std::string(key)));
+  }
+  auto value = read_string(**v);
+  if (!value) return std::unexpected(invalid_args(call.command, key, value.error()));
+  return value;
+}
+
+Arg<std::optional<std::string>> optional_string(const PageCommandCall& call, std::string_view key) {
+  return read_optional<std::string>(call, key, read_string);
+}
+
+Arg<std::optional<double>> optional_f64(const PageCommandCall& call, std::string_view key) {
+  return read_optional<double>(call, key, read_f64);
+}
+
+Arg<std::optional<float>> optional_f32(const PageCommandCall& call, std::string_view key) {
+  return read_optional<float>(call, key, [](const Json& v) -> Arg<float> {
+    if (!v.is_number()) return std::unexpected(invalid_type(v, "f32"));
+    double d = v.get<double>();
+    if (std::isfinite(d) && std::fabs(d) > std::numeric_limits<float>::max()) {
+      return std::unexpected("invalid value: " + describe(v) + ", expected f32");
+    }
+    return static_cast<float>(d);
+  });
+}
+
+Arg<std::optional<std::uint64_t>> optional_u64(const PageCommandCall& call, std::string_view key) {
+  return read_optional<std::uint64_t>(call, key, [](const Json& v) -> Arg<std::uint64_t> {
+    if (v.is_number_unsigned()) return v.get<std::uint64_t>();
+    if (v.is_number_integer())
+      return std::unexpected("invalid value: " + describe(v) + ", expected u64");
+    return std::unexpected(invalid_type(v, "u64"));
+  });
+}
+
+Result<WindowHandle> calling_window(const PageCommandCall& call) {
+  if (!call.window) return std::unexpected(std::string("current webview is not a WebviewWindow"));
+  return *call.window;
+}
+
+}  // namespace webshell

@@ -1,0 +1,63 @@
+// The application's own pages, served from the embedded frontend.
+#include <string_view>
+
+#include "app_impl.h"
+
+namespace webshell {
+
+namespace {
+
+const char* content_type(std::string_view path) {
+  struct Type {
+    std::string_view extension;
+    const char* mime;
+  };
+  static constexpr Type types[] = {
+      {".html", "text/html"}, {".js", "text/javascript"},    {".mjs", "text/javascript"},
+      {".css", "text/css"},   {".json", "application/json"}, {".svg", "image/svg+xml"},
+      {".png", "image/png"},  {".ico", "image/x-icon"},      {".wasm", "application/wasm"},
+      {".txt", "text/plain"},
+  };
+  for (const auto& t : types) {
+    if (path.ends_with(t.extension)) return t.mime;
+  }
+  return "application/octet-stream";
+}
+
+void on_content_request(WebKitURISchemeRequest* request, gpointer data) {
+  auto app = static_cast<std::weak_ptr<AppHandle::Impl>*>(data)->lock();
+  GPtr<WebKitURISchemeRequest> keep(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)));
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  const std::string expected_prefix = std::string(kContentScheme) + "://" + kContentHost + "/";
+  std::optional<std::string> body;
+  if (app && uri && path && std::string_view(uri).starts_with(expected_prefix)) {
+    body = app->context.assets.get(path);
+  }
+  if (!body) {
+    GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND,
+                                "%s is not part of the application", uri ? uri : "the address");
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  gsize length = body->size();
+  GBytesPtr bytes(g_bytes_new_take(g_memdup2(body->data(), length), length));
+  GPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
+  webkit_uri_scheme_request_finish(request, stream.get(), static_cast<gint64>(length),
+                                   content_type(path));
+}
+
+}  // namespace
+
+void register_content_scheme(AppHandle::Impl& app) {
+  webkit_web_context_register_uri_scheme(
+      app.web_context.get(), kContentScheme, on_content_request,
+      new std::weak_ptr<AppHandle::Impl>(app.weak_from_this()),
+      [](gpointer p) { delete static_cast<std::weak_ptr<AppHandle::Impl>*>(p); });
+  // Secure, so that its pages are secure contexts and may call the page-command scheme.
+  webkit_security_manager_register_uri_scheme_as_secure(
+      webkit_web_context_get_security_manager(app.web_context.get()), kContentScheme);
+}
+
+}  // namespace webshell

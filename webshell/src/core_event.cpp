@@ -1,0 +1,82 @@
+// The event set: page listeners and events sent from pages.
+#include "app_impl.h"
+#include "core_sets.h"
+#include "events.h"
+
+namespace webshell {
+
+namespace {
+
+Arg<std::uint64_t> require_u64(const PageCommandCall& call, std::string_view key) {
+  auto value = optional_u64(call, key);
+  if (!value) return std::unexpected(value.error());
+  if (!*value) {
+    return std::unexpected(
+        invalid_args(call.command, key,
+                     "command " + call.command + " missing required key " + std::string(key)));
+  }
+  return **value;
+}
+
+std::string payload_of(const PageCommandCall& call) {
+  const auto* args = std::get_if<Json>(&call.payload);
+  if (!args || !args->is_object() || !args->contains("payload")) return "null";
+  return (*args)["payload"].dump();
+}
+
+CommandReply listen(PageCommandCall& call) {
+  auto event = require_string(call, "event");
+  if (!event) return std::unexpected(event.error());
+  if (auto name = check_event_name(*event); !name) return std::unexpected(name.error());
+  auto handler = require_u64(call, "handler");
+  if (!handler) return std::unexpected(handler.error());
+  return Json(call.app.impl()->listeners.add(call.webview_label, std::move(*event), *handler));
+}
+
+CommandReply unlisten(PageCommandCall& call) {
+  auto event = require_string(call, "event");
+  if (!event) return std::unexpected(event.error());
+  auto id = require_u64(call, "eventId");
+  if (!id) return std::unexpected(id.error());
+  call.app.impl()->listeners.remove(call.webview_label, *event, *id);
+  return Json(nullptr);
+}
+
+CommandReply emit(PageCommandCall& call) {
+  auto event = require_string(call, "event");
+  if (!event) return std::unexpected(event.error());
+  if (auto sent = call.app.emit(*event, payload_of(call)); !sent)
+    return std::unexpected(sent.error());
+  return Json(nullptr);
+}
+
+CommandReply emit_to(PageCommandCall& call) {
+  auto target = require_string(call, "target");
+  if (!target) return std::unexpected(target.error());
+  auto event = require_string(call, "event");
+  if (!event) return std::unexpected(event.error());
+  if (auto sent = call.app.emit_to(*target, *event, payload_of(call)); !sent) {
+    return std::unexpected(sent.error());
+  }
+  return Json(nullptr);
+}
+
+}  // namespace
+
+bool handle_event_command(std::string_view command, PageCommandCall& call) {
+  struct Command {
+    std::string_view name;
+    CommandReply (*run)(PageCommandCall&);
+  };
+  static constexpr Command commands[] = {
+      {"emit", emit}, {"emit_to", emit_to}, {"listen", listen}, {"unlisten", unlisten}};
+  for (const auto& c : commands) {
+    if (c.name == command) {
+      call.reply.answer(c.run(call));
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace webshell

@@ -1,0 +1,204 @@
+// The page-command transport. Who calls is taken from the engine, never from the message: the
+// origin from the request's Origin header, the window from the web view that sent it.
+#include <libsoup/soup.h>
+
+#include "app_impl.h"
+#include "core_sets.h"
+#include "reply_state.h"
+#include "window_impl.h"
+
+namespace webshell {
+
+namespace {
+
+constexpr std::size_t kMaxBody = std::size_t{64} << 20;
+constexpr gsize kReadChunk = std::size_t{1} << 20;
+
+std::string not_allowed(std::string_view key) {
+  return "Command " + std::string(key) + " not allowed by ACL";
+}
+
+// The calling page's origin: local for the application's own content; nothing when the engine
+// gave none, "null", or something that does not parse.
+std::optional<CallOrigin> call_origin(const std::string& header) {
+  if (header.empty() || header == "null") return std::nullopt;
+  auto url = weburl::parse(header);
+  if (!url) return std::nullopt;
+  if (url->scheme() == kContentScheme && url->host() == std::optional<std::string>(kContentHost) &&
+      !url->port()) {
+    return CallOrigin(LocalOrigin{});
+  }
+  return CallOrigin(std::move(*url));
+}
+
+struct Target {
+  std::string command;
+  bool bytes = false;
+};
+
+// The command name from "ipc://localhost/<percent-encoded name>[?bytes]".
+Result<Target> target_of(std::string_view uri) {
+  auto scheme_end = uri.find("://");
+  if (scheme_end == std::string_view::npos)
+    return std::unexpected(std::string("invalid request: no command"));
+  auto rest = uri.substr(scheme_end + 3);
+  auto slash = rest.find('/');
+  if (slash == std::string_view::npos)
+    return std::unexpected(std::string("invalid request: no command"));
+  rest.remove_prefix(slash + 1);
+  auto end = rest.find_first_of("?#");
+  std::string_view encoded = rest.substr(0, end);
+  std::string_view query = end == std::string_view::npos || rest[end] != '?'
+                               ? std::string_view{}
+                               : rest.substr(end + 1, rest.find('#', end) - end - 1);
+  if (encoded.empty()) return std::unexpected(std::string("invalid request: no command"));
+  GCharPtr decoded(
+      g_uri_unescape_segment(encoded.data(), encoded.data() + encoded.size(), nullptr));
+  if (!decoded) {
+    return std::unexpected(std::string("invalid request: the command name is not percent-encoded"));
+  }
+  return Target{decoded.get(), query == "bytes"};
+}
+
+void fail(const std::shared_ptr<ReplyState>& state, std::string text) {
+  state->answered = true;
+  finish_request(*state, std::unexpected(std::move(text)));
+}
+
+// Hands an admitted call to its command set or to the application's handler.
+void route(AppHandle::Impl& app, PageCommandCall call) {
+  const std::string key = call.command;
+  bool known = false;
+  try {
+    if (key.starts_with("plugin:")) {
+      std::string_view rest = std::string_view(key).substr(7);
+      auto bar = rest.find('|');
+      if (bar != std::string_view::npos) {
+        known = handle_core_command(rest.substr(0, bar), rest.substr(bar + 1), call);
+      }
+    } else if (app.handler) {
+      known = app.handler(call);
+    }
+  } catch (...) {
+    // Nothing thrown may reach the engine's callback; the page gets a reply all the same.
+    call.reply.reject("Command " + key + " failed");
+    return;
+  }
+  if (!known) call.reply.reject("Command " + key + " not found");
+}
+
+struct BodyRead {
+  std::shared_ptr<AppHandle::Impl> app;
+  std::shared_ptr<ReplyState> state;
+  std::shared_ptr<WindowHandle::Impl> window;
+  std::vector<const CommandGrant*> grants;
+  Target target;
+  GPtr<GInputStream> stream;
+  std::string body;
+};
+
+void dispatch(std::unique_ptr<BodyRead> read) {
+  PageCommandCall call{.command = std::move(read->target.command),
+                       .payload = Json(nullptr),
+                       .window = WindowHandle(read->window),
+                       .webview_label = read->window->label,
+                       .grants = std::move(read->grants),
+                       .reply = ReplySlot(read->state),
+                       .app = read->app->handle()};
+  if (read->target.bytes) {
+    call.payload = BytesPayload(read->body.begin(), read->body.end());
+  } else {
+    auto args = Json::parse(read->body, nullptr, false);
+    if (args.is_discarded()) {
+      call.reply.reject("invalid request: the body of " + call.command + " is not JSON");
+      return;
+    }
+    call.payload = std::move(args);
+  }
+  route(*read->app, std::move(call));
+}
+
+void read_body(std::unique_ptr<BodyRead> read);
+
+void on_body_chunk(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<BodyRead> read(static_cast<BodyRead*>(data));
+  GError* error = nullptr;
+  GBytesPtr chunk(g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &error));
+  if (!chunk) {
+    std::string text =
+        "invalid request: the body could not be read: " + std::string(error->message);
+    g_error_free(error);
+    return fail(read->state, text);
+  }
+  gsize size = 0;
+  const char* bytes = static_cast<const char*>(g_bytes_get_data(chunk.get(), &size));
+  if (size == 0) return dispatch(std::move(read));
+  if (read->body.size() + size > kMaxBody) {
+    return fail(read->state, "invalid request: the body is larger than 64 MiB");
+  }
+  read->body.append(bytes, size);
+  read_body(std::move(read));
+}
+
+void read_body(std::unique_ptr<BodyRead> read) {
+  GInputStream* stream = read->stream.get();
+  g_input_stream_read_bytes_async(stream, kReadChunk, G_PRIORITY_DEFAULT, nullptr, on_body_chunk,
+                                  read.release());
+}
+
+void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
+  auto app = static_cast<std::weak_ptr<AppHandle::Impl>*>(data)->lock();
+  auto state = std::make_shared<ReplyState>();
+  state->request.reset(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)));
+  SoupMessageHeaders* headers =
+      webkit_uri_scheme_request_get_http_headers(request);  // transfer none
+  const char* origin_header = headers ? soup_message_headers_get_one(headers, "Origin") : nullptr;
+  state->origin = origin_header ? origin_header : "";
+  if (!app) return fail(state, "the application is gone");
+
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  if (!method || std::string_view(method) != "POST") {
+    return fail(state, "invalid request: page commands are sent with POST");
+  }
+  auto target = target_of(webkit_uri_scheme_request_get_uri(request));
+  if (!target) return fail(state, target.error());
+
+  auto window = window_of(webkit_uri_scheme_request_get_web_view(request));
+  auto origin = call_origin(state->origin);
+  if (!window || !origin) return fail(state, not_allowed(target->command));
+  auto grants =
+      admit_command(app->context.authority, target->command, window->label, window->label, *origin);
+  if (!grants) return fail(state, not_allowed(target->command));
+
+  std::erase_if(window->pending, [](const std::weak_ptr<ReplyState>& w) {
+    auto s = w.lock();
+    return !s || !s->request;
+  });
+  window->pending.push_back(state);
+
+  auto read = std::make_unique<BodyRead>();
+  read->app = app;
+  read->state = state;
+  read->window = window;
+  read->grants = std::move(*grants);
+  read->target = std::move(*target);
+  read->stream.reset(webkit_uri_scheme_request_get_http_body(request));
+  if (!read->stream) return dispatch(std::move(read));
+  read_body(std::move(read));
+}
+
+}  // namespace
+
+void register_ipc_scheme(AppHandle::Impl& app) {
+  webkit_web_context_register_uri_scheme(
+      app.web_context.get(), kIpcScheme, on_ipc_request,
+      new std::weak_ptr<AppHandle::Impl>(app.weak_from_this()),
+      [](gpointer p) { delete static_cast<std::weak_ptr<AppHandle::Impl>*>(p); });
+  auto* security = webkit_web_context_get_security_manager(app.web_context.get());
+  // Secure, or calls from https pages are blocked as mixed content; CORS-enabled, so that
+  // pages of any origin may read the reply that is meant for them.
+  webkit_security_manager_register_uri_scheme_as_secure(security, kIpcScheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kIpcScheme);
+}
+
+}  // namespace webshell
