@@ -17,7 +17,7 @@ carries the test agent (agent.js). Test interfaces:
     GET  requests?since=N        the request log (pages and API; not agent or control calls)
     POST requests/reset
     POST page        {path, host?, html? | body_b64?, content_type?, status?, headers?,
-                      label?, agent?}   serve this at path (query ignored), on host or on all
+                      label?, agent?, delay_s?}   serve at path (query ignored), on host or all
     POST reset                   forget pages, agents and the request log; api.reset()
     *    api/...                 api.control(request)
 """
@@ -454,7 +454,8 @@ def registered_page(p: dict) -> Response:
             doc = inject_agent(doc, str(p.get("label") or p["path"]))
         body = doc.encode("utf-8")
         headers.setdefault("Content-Type", p.get("content_type") or "text/html; charset=utf-8")
-    return Response(int(p.get("status", 200)), headers, body)
+    delay = float(p.get("delay_s") or 0)
+    return Response(int(p.get("status", 200)), headers, body, delay_s=delay)
 
 
 def call_api(fn, req: Request) -> Response:
