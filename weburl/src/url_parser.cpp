@@ -33,6 +33,11 @@ void UrlParser::set_opaque_path(Url& url, std::string_view path) {
   url.opaque_path_ = true;
 }
 
+void UrlParser::clear_path(Url& url) {
+  url.path_.clear();
+  url.opaque_path_ = false;
+}
+
 void UrlParser::set_username(Url& url, std::string_view username) {
   url.username_.clear();
   append_encoded(url.username_, username, kUserinfoSet);

@@ -45,6 +45,7 @@ class UrlParser {
   // Direct edits of a record, for building the dummy records that canonicalization starts from.
   static void set_scheme(Url& url, std::string_view scheme);
   static void set_opaque_path(Url& url, std::string_view path);
+  static void clear_path(Url& url);
   static void set_username(Url& url, std::string_view username);
   static void set_password(Url& url, std::string_view password);
 };
