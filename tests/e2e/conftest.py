@@ -6,7 +6,8 @@ display, the keyring, the stand-in platform and the recording stand-ins.
 - keyring         the sandbox's Secret Service through secret-tool
 - start_program   start_program(argv, env=None, name=None) -> harness.Program
 - start_shell     start_shell(args=(), env=None) -> the shell (VIREL_SHELL_BIN) as a Program;
-                  tests that use it are skipped while the shell is not built
+                  tests that use it are skipped while the shell is not built (they fail
+                  instead when VIREL_E2E_REQUIRE_SHELL=1)
 - start_browser   start_browser(url, env=None) -> the engine's bare MiniBrowser as a Program
 
 Programs of one test share a home, runtime and temporary directory of that test's own; an env
@@ -105,10 +106,14 @@ def start_program(request, tmp_path: Path):
 @pytest.fixture(scope="session")
 def shell_bin() -> str:
     path = os.environ.get("VIREL_SHELL_BIN")
-    if not path:
-        pytest.skip("VIREL_SHELL_BIN is not set: the shell (target virel-mapquill) is not built")
-    assert os.access(path, os.X_OK), f"VIREL_SHELL_BIN={path} is not an executable"
-    return path
+    if path and os.access(path, os.X_OK):
+        return path
+    reason = (f"VIREL_SHELL_BIN={path} is not built yet" if path else
+              "VIREL_SHELL_BIN is not set: there is no shell target (virel-mapquill)")
+    # CI sets VIREL_E2E_REQUIRE_SHELL=1 so that a missing build fails instead of skipping.
+    if os.environ.get("VIREL_E2E_REQUIRE_SHELL") == "1":
+        pytest.fail(reason)
+    pytest.skip(reason)
 
 
 @pytest.fixture
