@@ -34,7 +34,7 @@ std::expected<std::unique_lock<std::mutex>, std::string> lock_slot(UpdateSlot& s
 // Opens the download file through its folder, which is judged again on every open.
 std::expected<OwnedFd, std::string> open_download(const std::filesystem::path& path, int flags) {
   auto folder = open_update_folder(path.parent_path());
-  if (!folder) return std::unexpected(std::move(folder.error()));
+  if (!folder) return std::unexpected(std::move(folder.error().text));
   auto file = open_in_update_folder(*folder, path.filename().string(), flags);
   if (!file) return std::unexpected(os_error_text(file.error()));
   return std::move(*file);
@@ -112,8 +112,12 @@ std::expected<ReadyInstaller, std::string> prepare_install(UpdateSlot& slot) {
   }
   const std::filesystem::path path = *download.path;
   auto folder = open_update_folder(path.parent_path());
-  if (!folder) return std::unexpected(std::move(folder.error()));
-  auto file = open_in_update_folder(*folder, path.filename().string(), O_RDONLY);
+  // An unsafe folder says so; one that is gone just means the download is.
+  if (!folder && folder.error().kind == FolderFailure::Kind::Unsafe) {
+    return std::unexpected(std::move(folder.error().text));
+  }
+  auto file = folder ? open_in_update_folder(*folder, path.filename().string(), O_RDONLY)
+                     : std::unexpected(ENOENT);
   struct stat st {};
   if (!file || ::fstat(file->get(), &st) != 0 || st.st_size == 0 ||
       static_cast<std::uint64_t>(st.st_size) != download.received) {

@@ -13,8 +13,14 @@
 namespace virel::shell {
 namespace {
 
-std::string unsafe_folder(const std::filesystem::path& folder, const char* reason) {
-  return "unsafe update folder " + folder.string() + ": " + reason;
+std::unexpected<FolderFailure> unsafe_folder(const std::filesystem::path& folder,
+                                             const char* reason) {
+  return std::unexpected(FolderFailure{FolderFailure::Kind::Unsafe,
+                                       "unsafe update folder " + folder.string() + ": " + reason});
+}
+
+std::unexpected<FolderFailure> folder_system_failure(int code) {
+  return std::unexpected(FolderFailure{FolderFailure::Kind::System, os_error_text(code)});
 }
 
 }  // namespace
@@ -51,24 +57,23 @@ std::expected<void, std::string> create_update_folder(const std::filesystem::pat
   return {};
 }
 
-std::expected<OwnedFd, std::string> open_update_folder(const std::filesystem::path& folder) {
+std::expected<OwnedFd, FolderFailure> open_update_folder(const std::filesystem::path& folder) {
   OwnedFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (fd.get() < 0) {
     const int code = errno;
     struct stat st {};
     if (code == ELOOP || (code == ENOTDIR && ::lstat(folder.c_str(), &st) == 0)) {
-      return std::unexpected(unsafe_folder(
-          folder, code == ELOOP || S_ISLNK(st.st_mode) ? "it is a link" : "it is not a directory"));
+      return unsafe_folder(
+          folder, code == ELOOP || S_ISLNK(st.st_mode) ? "it is a link" : "it is not a directory");
     }
-    return std::unexpected(os_error_text(code));
+    return folder_system_failure(code);
   }
   // Judged on the opened folder itself, so a swap after the check changes nothing.
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) return std::unexpected(os_error_text(errno));
-  if (st.st_uid != ::geteuid())
-    return std::unexpected(unsafe_folder(folder, "owned by another user"));
+  if (::fstat(fd.get(), &st) != 0) return folder_system_failure(errno);
+  if (st.st_uid != ::geteuid()) return unsafe_folder(folder, "owned by another user");
   if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-    return std::unexpected(unsafe_folder(folder, "writable by group or others"));
+    return unsafe_folder(folder, "writable by group or others");
   }
   return fd;
 }

@@ -35,9 +35,18 @@ std::filesystem::path update_folder_path(const std::filesystem::path& temp_dir);
 // left as it is (`open_update_folder` judges it).
 std::expected<void, std::string> create_update_folder(const std::filesystem::path& folder);
 
+struct FolderFailure {
+  enum class Kind {
+    Unsafe,  // there, but a link, not a directory, or open to other users
+    System,  // could not be opened at all
+  };
+  Kind kind;
+  std::string text;  // as the page sees it
+};
+
 // Opens the folder without following a link, and only when it is a directory owned by this
 // user that neither group nor others may write to.
-std::expected<OwnedFd, std::string> open_update_folder(const std::filesystem::path& folder);
+std::expected<OwnedFd, FolderFailure> open_update_folder(const std::filesystem::path& folder);
 
 // Opens `name` inside the opened folder, never through a link; new files get 0666 less the
 // umask. The failure is the error number.

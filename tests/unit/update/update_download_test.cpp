@@ -210,7 +210,7 @@ TEST_F(Download, InstallChecksTheFileAgainstTheChunks) {
     std::uint64_t total;
     const char* chunk;  // none: no chunk sent
     std::function<void(const std::string& path)> after;
-    const char* error;
+    std::string error;
   };
   for (const auto& c : std::initializer_list<Case>{
            {"nothing received", 0, nullptr, [](auto&) {}, "incomplete download"},
@@ -219,6 +219,13 @@ TEST_F(Download, InstallChecksTheFileAgainstTheChunks) {
            {"shrunk outside the commands", 0, "aGk=", [](auto& p) { write_file(p, "h"); },
             "incomplete download"},
            {"removed", 0, "aGk=", [](auto& p) { fs::remove(p); }, "incomplete download"},
+           {"folder removed", 0, "aGk=", [](auto& p) { fs::remove_all(fs::path(p).parent_path()); },
+            "incomplete download"},
+           {"folder opened to others", 0, "aGk=",
+            [](auto& p) {
+              fs::permissions(fs::path(p).parent_path(), static_cast<fs::perms>(0777));
+            },
+            "unsafe update folder " + folder().string() + ": writable by group or others"},
            {"swapped for a link to the same bytes", 0, "aGk=",
             [&](auto& p) {
               write_file(base_.path() / "other", "hi");

@@ -111,10 +111,11 @@ TEST(UpdateFolder, UsesAnExistingFolderOnlyWhenPrivateToThisUser) {
     ASSERT_TRUE(create_update_folder(folder)) << c.what;
     auto opened = open_update_folder(folder);
     if (c.reason == nullptr) {
-      EXPECT_TRUE(opened) << c.what << ": " << opened.error();
+      EXPECT_TRUE(opened) << c.what << ": " << opened.error().text;
     } else {
       ASSERT_FALSE(opened) << c.what;
-      EXPECT_EQ(opened.error(), "unsafe update folder " + folder.string() + ": " + c.reason)
+      EXPECT_EQ(opened.error().kind, FolderFailure::Kind::Unsafe) << c.what;
+      EXPECT_EQ(opened.error().text, "unsafe update folder " + folder.string() + ": " + c.reason)
           << c.what;
     }
   }
@@ -124,7 +125,8 @@ TEST(UpdateFolder, MissingFolderIsTheSystemError) {
   TempDir base;
   auto opened = open_update_folder(update_folder_path(base.path()));
   ASSERT_FALSE(opened);
-  EXPECT_EQ(opened.error(), "No such file or directory (os error 2)");
+  EXPECT_EQ(opened.error().kind, FolderFailure::Kind::System);
+  EXPECT_EQ(opened.error().text, "No such file or directory (os error 2)");
 }
 
 TEST(UpdateFolder, FilesInsideAreNotReachedThroughLinks) {
