@@ -2,6 +2,7 @@
 
 #include "command_names.h"
 #include "trusted_page.h"
+#include "tts.h"
 
 namespace virel::shell {
 
@@ -30,6 +31,19 @@ CommandReply app_ready(const PageCommandCall& call) {
   return Json(nullptr);
 }
 
+CommandReply speak(const PageCommandCall& call) {
+  auto text = webshell::require_string(call, "text");
+  if (!text) return std::unexpected(text.error());
+  auto lang = webshell::optional_string(call, "lang");
+  if (!lang) return std::unexpected(lang.error());
+  auto rate = webshell::optional_f32(call, "rate");
+  if (!rate) return std::unexpected(rate.error());
+  if (auto spoken = tts_speak(*text, std::move(*lang), rate->value_or(1.0f)); !spoken) {
+    return std::unexpected(spoken.error());
+  }
+  return Json(nullptr);
+}
+
 }  // namespace
 
 bool is_trusted_panel_webview(const webshell::WindowHandle& window) {
@@ -42,6 +56,16 @@ bool dispatch_page_command(PageCommandCall& call) {
   auto command = match_page_command(call.command);
   if (!command) return false;
   switch (*command) {
+    case PageCommand::TtsAvailable:
+      call.reply.resolve(Json(tts_available()));
+      return true;
+    case PageCommand::TtsSpeak:
+      call.reply.answer(speak(call));
+      return true;
+    case PageCommand::TtsStop:
+      tts_stop();
+      call.reply.resolve(Json(nullptr));
+      return true;
     case PageCommand::GateOpen:
     case PageCommand::GateShow:
       call.reply.answer(show_gate(call));

@@ -1,30 +1,25 @@
 #include "setup.h"
 
+#include <virel/signin/store_dir.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 
-#include "shell_locale.h"
 #include "page_address.h"
 #include "permission_policy.h"
 #include "permission_request.h"
 #include "prologue.h"
-#include "signin_gate.h"
-#include "update_slot.h"
-#if VIREL_HAVE_PAGE_SCRIPTS
 #include "scripts/page_scripts.h"
-#endif
+#include "shell_locale.h"
+#include "update_slot.h"
 
 namespace virel::shell {
 
 namespace {
 
-std::string_view injected_page_scripts() {
-#if VIREL_HAVE_PAGE_SCRIPTS
-  return page_scripts_text();
-#else
-  return {};
-#endif
+void log_signin(std::string_view line) {
+  std::fprintf(stderr, "[virel-signin] %.*s\n", static_cast<int>(line.size()), line.data());
 }
 
 [[noreturn]] void stop(const webshell::AppHandle& app, const std::string& message) {
@@ -41,7 +36,8 @@ webshell::Result<> setup_app(const webshell::AppHandle& app, SetupInput input) {
 
   // The sign-in hand-off is not in this build yet, so the window opens on the start address
   // whether the gate is on or off; the log says which.
-  log_signin(signin_gate_on() ? "start: own sign-in (hand-off not built)" : "start: off");
+  log_signin(signin::shared_signin_enabled() ? "start: own sign-in (hand-off not built)"
+                                             : "start: off");
   const std::string& window_address = input.start_address;
 
   auto page = page_address_for(window_address);
@@ -60,7 +56,7 @@ webshell::Result<> setup_app(const webshell::AppHandle& app, SetupInput input) {
   options.maximized = true;
   options.visible = true;
   options.initialization_script = page_prologue(
-      input.start_address, boot_language(read_locale_variables()), injected_page_scripts());
+      input.start_address, boot_language(read_locale_variables()), page_scripts_text());
 
   auto window = app.build_window(std::move(options));
   if (!window) return std::unexpected(window.error());

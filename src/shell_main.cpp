@@ -12,8 +12,8 @@
 
 #include "command_line.h"
 #include "dispatch.h"
-#include "shell_locale.h"
 #include "setup.h"
+#include "shell_locale.h"
 #include "start_address.h"
 
 namespace virel::shell {

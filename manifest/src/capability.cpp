@@ -49,11 +49,7 @@ void collect_keys(const std::map<std::string, webshell::Manifest>& manifests,
 
 std::vector<weburl::Glob> compile_globs(const std::vector<std::string>& texts) {
   std::vector<weburl::Glob> globs;
-  for (const std::string& text : texts) {
-    auto glob = weburl::Glob::compile(text);
-    if (!glob) fatal("window glob " + text);
-    globs.push_back(std::move(*glob));
-  }
+  for (const std::string& text : texts) globs.push_back(weburl::Glob::compile(text));
   return globs;
 }
 

@@ -35,7 +35,9 @@ bool applies(const CommandGrant& grant, std::string_view window_label,
 std::expected<std::vector<const CommandGrant*>, Refusal> admit_command(
     const PermissionAuthority& authority, std::string_view key, std::string_view window_label,
     std::string_view webview_label, const CallOrigin& origin) {
-  const std::string key_text(key);
+  // The tables are keyed by std::string; one buffer per thread spares a heap copy per call.
+  thread_local std::string key_text;
+  key_text.assign(key);
   if (auto refused = authority.refused.find(key_text); refused != authority.refused.end()) {
     for (const CommandGrant& grant : refused->second) {
       if (applies(grant, window_label, webview_label, origin)) return std::unexpected(Refusal{});
@@ -44,6 +46,7 @@ std::expected<std::vector<const CommandGrant*>, Refusal> admit_command(
   auto granted = authority.granted.find(key_text);
   if (granted == authority.granted.end()) return std::unexpected(Refusal{});
   std::vector<const CommandGrant*> kept;
+  kept.reserve(granted->second.size());
   for (const CommandGrant& grant : granted->second) {
     if (applies(grant, window_label, webview_label, origin)) kept.push_back(&grant);
   }
