@@ -12,6 +12,7 @@ import re
 import signal
 import ssl
 import subprocess
+import threading
 import time
 from dataclasses import dataclass
 from pathlib import Path
@@ -63,6 +64,17 @@ class PageUnloaded(PageError):
     """The page went away (navigated, closed) before the script finished."""
 
 
+def invoke_js(command: str, args: dict | None = None) -> str:
+    """Page script that calls a page command: {"ok": reply} or {"error": rejection text}."""
+    return f"""
+      try {{
+        return {{ok: await window.__VIREL_SHELL__.core.invoke({json.dumps(command)},
+                                                             {json.dumps(args or {})})}};
+      }} catch (e) {{
+        return {{error: String(e)}};
+      }}"""
+
+
 class Platform:
     """Client of the stand-in platform's control interface (VIREL_PLATFORM_CONTROL)."""
 
@@ -71,19 +83,36 @@ class Platform:
         parts = urlsplit(self.base)
         self._host, self._port, self._prefix = parts.hostname, parts.port or 443, parts.path
         self._tls = ssl.create_default_context()  # the sandbox's bundle trusts its CA
+        self._local = threading.local()
+
+    def _connection(self, timeout: float) -> http.client.HTTPSConnection:
+        # One kept-alive connection per thread, renewed well before the server drops it idle.
+        conn, used = getattr(self._local, "conn", None), getattr(self._local, "used", 0.0)
+        if conn is None or time.monotonic() - used > 30:
+            if conn is not None:
+                conn.close()
+            conn = http.client.HTTPSConnection(self._host, self._port, context=self._tls)
+            self._local.conn = conn
+        conn.timeout = timeout
+        if conn.sock is not None:
+            conn.sock.settimeout(timeout)
+        return conn
 
     def call(self, method: str, path: str, body: Any = None, timeout: float = 15) -> tuple[int, Any]:
         """One control call; gives (status, parsed JSON or None)."""
-        conn = http.client.HTTPSConnection(self._host, self._port, context=self._tls, timeout=timeout)
+        conn = self._connection(timeout)
         try:
             data = None if body is None else json.dumps(body).encode()
             conn.request(method, self._prefix + path, body=data,
                          headers={"Content-Type": "application/json"})
             resp = conn.getresponse()
             raw = resp.read()
-            return resp.status, (json.loads(raw) if raw else None)
-        finally:
+        except BaseException:
             conn.close()
+            self._local.conn = None
+            raise
+        self._local.used = time.monotonic()
+        return resp.status, (json.loads(raw) if raw else None)
 
     def _ok(self, method: str, path: str, body: Any = None, timeout: float = 15) -> Any:
         status, out = self.call(method, path, body, timeout)
@@ -109,6 +138,12 @@ class Platform:
         if "error" in out:
             raise (PageUnloaded if out.get("unloaded") else PageError)(out["error"])
         return out["value"]
+
+    def invoke(self, command: str, args: dict | None = None, *, timeout: float = 10,
+               **match) -> dict:
+        """Calls a page command from a matching page through the shell's page API; gives
+        {"ok": reply} or {"error": rejection text}."""
+        return self.run_js(invoke_js(command, args), timeout=timeout, **match)
 
     def agents(self) -> list[dict]:
         return self._ok("GET", "/agents")

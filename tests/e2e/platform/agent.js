@@ -14,9 +14,11 @@
   });
   var me = (window.__vlTestAgent = { id: null, label: label, early: early });
 
-  function post(path, data) {
+  // PUT, not POST: the engine opens a new connection for every POST, which costs a handshake.
+  function put(path, data) {
     return fetch("/__agent/" + path, {
-      method: "POST", body: stringify(data), cache: "no-store", credentials: "omit",
+      method: "PUT", body: typeof data === "string" ? data : stringify(data), cache: "no-store",
+      credentials: "omit",
     });
   }
   function run(job) {
@@ -27,9 +29,7 @@
         catch (e) { return stringify({ error: "result is not JSON: " + String(e) }); }
       }, function (e) { return stringify({ error: String(e) }); })
       .then(function (out) {
-        fetch("/__agent/result?id=" + me.id + "&job=" + job.job, {
-          method: "POST", body: out, cache: "no-store", credentials: "omit",
-        }).catch(function () {});
+        put("result?id=" + me.id + "&job=" + job.job, out).catch(function () {});
       });
   }
   async function loop() {
@@ -38,9 +38,9 @@
         if (!me.id) {
           var info = { href: location.href, label: label, top: window === window.top,
                        name: window.name, early: early };
-          me.id = (await (await post("register", info)).json()).id;
+          me.id = (await (await put("register", info)).json()).id;
         }
-        var r = await post("poll?id=" + me.id, { href: location.href });
+        var r = await put("poll?id=" + me.id, { href: location.href });
         if (r.status === 410) me.id = null;
         else if (r.status === 200) run(await r.json());
       } catch (e) {

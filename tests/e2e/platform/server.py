@@ -5,7 +5,8 @@ Serves the launcher at /, /index.html and /home, panel pages at /app/<name> (and
 that tests register at run time, and hands /api/ to api.py (see http_types.py). Every HTML page
 carries the test agent (agent.js). Test interfaces:
 
-- /__agent/... on every host: the agents' register, poll, result and bye calls.
+- /__agent/... on every host: the agents' register, poll and result calls (PUT) and bye
+  (a beacon).
 - /__control/... on the control host only:
     GET  health                  {"ok": true}
     POST run         {script, href_prefix?, href_regex?, label?, top?, timeout?}
@@ -209,6 +210,9 @@ class Handler(BaseHTTPRequestHandler):
 
     def setup(self) -> None:
         super().setup()
+        # Headers and body go out as separate writes; without this, Nagle's algorithm and the
+        # client's delayed ACK add 40 ms to every reply.
+        self.connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         if isinstance(self.connection, ssl.SSLSocket):
             self.connection.do_handshake()
 
@@ -303,6 +307,10 @@ class Handler(BaseHTTPRequestHandler):
         except ValueError:
             data = {}
         agent_id = req.query.get("id", "")
+        if req.method == "OPTIONS":  # the preflight of a PUT from an opaque origin
+            return cors(Response(204, {"Access-Control-Allow-Methods": "PUT, POST",
+                                       "Access-Control-Allow-Headers": "content-type",
+                                       "Access-Control-Max-Age": "600"}))
         with STATE.cond:
             if call == "register":
                 agent = Agent(next(STATE.agent_seq), data or {}, req.host, req.port)
