@@ -5,6 +5,7 @@
 #include "pattern_parser.h"
 #include "percent_encoding.h"
 #include "url_parser.h"
+#include "utf8.h"
 
 namespace weburl {
 

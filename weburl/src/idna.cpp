@@ -1,9 +1,10 @@
 // Domain to ASCII. An all-ASCII domain is only lower-cased, as browsers do. In other domains
 // ASCII labels are lower-cased too (all that UTS #46 does to them when hyphens and STD3 rules
-// are not checked), "xn--" labels are checked by decoding them and encoding the result again,
-// and labels with other code points go to libidn2.
+// are not checked), "xn--" labels are checked by decoding them, and code points beyond ASCII
+// are mapped and validated by libidn2 and encoded here.
 #include <idn2.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -12,7 +13,8 @@
 
 #include "code_points.h"
 #include "host_parser.h"
-#include "percent_encoding.h"
+#include "punycode.h"
+#include "utf8.h"
 
 namespace weburl {
 
@@ -24,120 +26,142 @@ std::unexpected<ParseError> failure(const char* message) {
 
 using IdnText = std::unique_ptr<char, decltype([](char* p) { idn2_free(p); })>;
 
-// Punycode (RFC 3492) decoding of the part after "xn--".
-std::optional<std::vector<uint32_t>> punycode_decode(std::string_view input) {
-  constexpr uint32_t kBase = 36, kTmin = 1, kTmax = 26, kSkew = 38, kDamp = 700;
-  std::vector<uint32_t> output;
-  size_t basic_end = input.rfind('-');
-  size_t start = 0;
-  if (basic_end != std::string_view::npos) {
-    for (size_t i = 0; i < basic_end; ++i) {
-      if (static_cast<unsigned char>(input[i]) >= 0x80) return std::nullopt;
-      output.push_back(static_cast<unsigned char>(input[i]));
-    }
-    start = basic_end + 1;
+bool is_ascii(char c) { return static_cast<unsigned char>(c) < 0x80; }
+
+bool is_ascii(std::string_view text) {
+  for (char c : text) {
+    if (!is_ascii(c)) return false;
   }
-  auto adapt = [&](uint32_t delta, uint32_t points, bool first) {
-    delta = first ? delta / kDamp : delta / 2;
-    delta += delta / points;
-    uint32_t k = 0;
-    while (delta > ((kBase - kTmin) * kTmax) / 2) {
-      delta /= kBase - kTmin;
-      k += kBase;
-    }
-    return k + (kBase - kTmin + 1) * delta / (delta + kSkew);
-  };
-  uint32_t n = 128, i = 0, bias = 72;
-  size_t in = start;
-  while (in < input.size()) {
-    uint32_t oldi = i, w = 1;
-    for (uint32_t k = kBase;; k += kBase) {
-      if (in >= input.size()) return std::nullopt;
-      char c = input[in++];
-      uint32_t digit;
-      if (c >= '0' && c <= '9') {
-        digit = static_cast<uint32_t>(c - '0') + 26;
-      } else if (c >= 'a' && c <= 'z') {
-        digit = static_cast<uint32_t>(c - 'a');
-      } else if (c >= 'A' && c <= 'Z') {
-        digit = static_cast<uint32_t>(c - 'A');
-      } else {
-        return std::nullopt;
-      }
-      if (digit > (UINT32_MAX - i) / w) return std::nullopt;
-      i += digit * w;
-      uint32_t t = k <= bias ? kTmin : k >= bias + kTmax ? kTmax : k - bias;
-      if (digit < t) break;
-      if (w > UINT32_MAX / (kBase - t)) return std::nullopt;
-      w *= kBase - t;
-    }
-    auto count = static_cast<uint32_t>(output.size() + 1);
-    bias = adapt(i - oldi, count, oldi == 0);
-    if (i / count > UINT32_MAX - n) return std::nullopt;
-    n += i / count;
-    i %= count;
-    if (n > 0x10FFFF || (n >= 0xD800 && n <= 0xDFFF)) return std::nullopt;
-    output.insert(output.begin() + i, n);
-    ++i;
-  }
-  return output;
+  return true;
 }
 
-void append_utf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+// Mapping, normalization and validation of a run of code points beyond ASCII, through
+// libidn2; the result is Unicode text.
+// Mappings that current Unicode has and libidn2's older tables lack: capital letters whose
+// small forms were added later, and fillers and format characters that are now ignored.
+std::string apply_newer_mappings(std::string_view run) {
+  std::string out;
+  for (size_t i = 0; i < run.size();) {
+    uint32_t cp;
+    i += decode_code_point(run, i, cp);
+    if (cp == 0x1E9E) {
+      cp = 0xDF;  // capital sharp s, mapped to "ss" before
+    } else if ((cp >= 0x10A0 && cp <= 0x10C5) || cp == 0x10C7 || cp == 0x10CD) {
+      cp += 0x2D00 - 0x10A0;  // Georgian capitals
+    } else if (cp == 0x04C0) {
+      cp = 0x04CF;
+    } else if (cp == 0x2132) {
+      cp = 0x214E;
+    } else if (cp == 0x2183) {
+      cp = 0x2184;
+    } else if (cp == 0x115F || cp == 0x1160 || cp == 0x17B4 || cp == 0x17B5 || cp == 0x180E ||
+               (cp >= 0x206A && cp <= 0x206F) || cp == 0x3164 || cp == 0xFFA0 ||
+               (cp >= 0x1D173 && cp <= 0x1D17A)) {
+      continue;
+    }
+    append_utf8(out, cp);
   }
+  return out;
 }
 
-// libidn2's non-transitional mode adds the IDNA2008 code point checks, which refuse symbols
-// that UTS #46 admits; its transitional mode applies only the UTS #46 rules. The two modes
-// differ only on the deviation characters, so those labels take the non-transitional mode.
-bool has_deviation(std::string_view label) {
-  for (std::string_view d :
-       {"\xC3\x9F", "\xCF\x82", "\xE2\x80\x8C", "\xE2\x80\x8D", "\xE1\xBA\x9E"}) {
-    if (label.find(d) != std::string_view::npos) return true;
-  }
-  return false;
-}
-
-// UTS #46 processing of one label with code points beyond ASCII.
-std::expected<std::string, ParseError> map_unicode_label(std::string label) {
-  // Capital sharp s maps to sharp s in current Unicode; libidn2's older tables map it to "ss".
-  for (size_t at; (at = label.find("\xE1\xBA\x9E")) != std::string::npos;) {
-    label.replace(at, 3, "\xC3\x9F");
-  }
-  int flags = IDN2_NFC_INPUT | (has_deviation(label) ? IDN2_NONTRANSITIONAL : IDN2_TRANSITIONAL);
+// libidn2 on one piece of a run; `mode` picks the transitional processing or not.
+std::expected<std::string, ParseError> lookup(const std::string& piece, int mode) {
   char* out = nullptr;
-  int rc = idn2_lookup_u8(reinterpret_cast<const uint8_t*>(label.c_str()),
-                          reinterpret_cast<uint8_t**>(&out), flags);
+  int rc = idn2_lookup_u8(reinterpret_cast<const uint8_t*>(piece.c_str()),
+                          reinterpret_cast<uint8_t**>(&out), IDN2_NFC_INPUT | mode);
   IdnText owned(out);
   if (rc != IDN2_OK) return failure("invalid international domain name");
-  return std::string(out);
+  std::string unicode;
+  std::string_view rest = out;
+  while (true) {
+    size_t dot = rest.find('.');
+    std::string_view label = rest.substr(0, dot);
+    if (label.starts_with("xn--")) {
+      auto decoded = punycode_decode(label.substr(4));
+      if (!decoded) return failure("invalid international domain name");
+      unicode += to_utf8(*decoded);
+    } else {
+      unicode += label;
+    }
+    if (dot == std::string_view::npos) break;
+    unicode.push_back('.');
+    rest.remove_prefix(dot + 1);
+  }
+  return unicode;
+}
+
+// Mapping, normalization and validation of a run of code points beyond ASCII, into Unicode
+// text. libidn2's non-transitional mode adds the IDNA2008 code point checks, which refuse
+// symbols that UTS #46 admits, while its transitional mode applies the UTS #46 rules only; the
+// modes differ only on the deviation characters. So sharp s and final sigma (which compose with
+// nothing) are kept as they are and the pieces between them go through the transitional mode,
+// unless a piece holds a joiner, whose context rules only the non-transitional mode checks.
+std::expected<std::string, ParseError> process_run(std::string_view original, bool starts_label) {
+  std::string run = apply_newer_mappings(original);
+  std::string out;
+  std::string_view rest = run;
+  while (!rest.empty()) {
+    size_t cut = std::min(rest.find("\xC3\x9F"), rest.find("\xCF\x82"));
+    std::string_view piece = rest.substr(0, cut);
+    if (!piece.empty()) {
+      bool joiner = piece.find("\xE2\x80\x8C") != std::string_view::npos ||
+                    piece.find("\xE2\x80\x8D") != std::string_view::npos;
+      // A '0' in front joins nothing and keeps a leading combining mark from being taken for
+      // one that begins the label.
+      std::string input = starts_label ? "" : "0";
+      input += piece;
+      auto processed = lookup(input, joiner ? IDN2_NONTRANSITIONAL : IDN2_TRANSITIONAL);
+      if (!processed) return processed;
+      if (!starts_label) {
+        if (!processed->starts_with('0')) return failure("invalid international domain name");
+        processed->erase(0, 1);
+      }
+      out += *processed;
+    }
+    if (cut == std::string_view::npos) break;
+    out += rest.substr(cut, 2);
+    rest.remove_prefix(cut + 2);
+    starts_label = false;
+  }
+  return out;
+}
+
+// ASCII that a following combining mark may join: letters, and '<', '=', '>' (with U+0338).
+bool may_compose(char c) { return is_ascii_alpha(c) || c == '<' || c == '=' || c == '>'; }
+
+// UTS #46 processing of a label with code points beyond ASCII, into Unicode text. libidn2 sees
+// only the runs beyond ASCII, so that its hyphen and label length checks, which browsers do not
+// make, never apply. A run takes the ASCII character before it along when a combining mark may
+// join that.
+std::expected<std::string, ParseError> process_label(std::string_view label) {
+  std::string out;
+  size_t i = 0;
+  while (i < label.size()) {
+    size_t start = i;
+    if (is_ascii(label[i])) {
+      bool run_follows = i + 1 < label.size() && !is_ascii(label[i + 1]);
+      if (!run_follows || !may_compose(label[i])) {
+        out.push_back(to_ascii_lower(label[i++]));
+        continue;
+      }
+      ++i;
+    }
+    while (i < label.size() && !is_ascii(label[i])) ++i;
+    auto processed = process_run(label.substr(start, i - start), start == 0);
+    if (!processed) return processed;
+    out += *processed;
+  }
+  return out;
 }
 
 // A lower-cased "xn--" label must decode to a label that is already in its processed form.
 bool is_valid_ace_label(std::string_view label) {
   auto decoded = punycode_decode(label.substr(4));
   if (!decoded || decoded->empty()) return false;
-  bool ascii = true;
-  for (uint32_t cp : *decoded) ascii = ascii && cp < 0x80;
-  if (ascii) return false;
-  std::string unicode;
-  for (uint32_t cp : *decoded) append_utf8(unicode, cp);
-  auto again = map_unicode_label(unicode);
-  return again && *again == label;
+  std::string unicode = to_utf8(*decoded);
+  if (is_ascii(unicode) || unicode.find('.') != std::string::npos) return false;
+  auto again = process_label(unicode);
+  return again && *again == unicode;
 }
 
 bool starts_with_ace_prefix(std::string_view label) {
@@ -165,35 +189,44 @@ std::string map_full_stops(std::string_view domain) {
 }  // namespace
 
 std::expected<std::string, ParseError> domain_to_ascii(std::string_view domain) {
-  bool ascii = true;
-  for (char c : domain) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
   std::string result;
-  if (ascii) {
+  if (is_ascii(domain)) {
     result.resize(domain.size());
     for (size_t i = 0; i < domain.size(); ++i) result[i] = to_ascii_lower(domain[i]);
   } else {
     if (!is_valid_utf8(domain)) return failure("invalid international domain name");
+    // Map and validate label by label into Unicode text; the mapping may add full stops.
     std::string mapped = map_full_stops(domain);
+    std::string unicode;
     std::string_view rest = mapped;
-    result.reserve(mapped.size());
     while (true) {
       size_t dot = rest.find('.');
       std::string_view label = rest.substr(0, dot);
-      bool label_ascii = true;
-      for (char c : label) label_ascii = label_ascii && static_cast<unsigned char>(c) < 0x80;
-      if (label_ascii) {
-        size_t start = result.size();
-        for (char c : label) result.push_back(to_ascii_lower(c));
-        std::string_view lowered = std::string_view(result).substr(start);
-        if (starts_with_ace_prefix(lowered) && !is_valid_ace_label(lowered)) {
-          return failure("invalid international domain name");
-        }
+      if (is_ascii(label)) {
+        for (char c : label) unicode.push_back(to_ascii_lower(c));
       } else if (starts_with_ace_prefix(label)) {
         return failure("invalid international domain name");
       } else {
-        auto processed = map_unicode_label(std::string(label));
+        auto processed = process_label(label);
         if (!processed) return processed;
-        result += *processed;
+        unicode += *processed;
+      }
+      if (dot == std::string_view::npos) break;
+      unicode.push_back('.');
+      rest.remove_prefix(dot + 1);
+    }
+    rest = unicode;
+    while (true) {
+      size_t dot = rest.find('.');
+      std::string_view label = rest.substr(0, dot);
+      if (!is_ascii(label)) {
+        auto encoded = punycode_encode(to_code_points(label));
+        if (!encoded) return failure("invalid international domain name");
+        result += "xn--" + *encoded;
+      } else if (starts_with_ace_prefix(label) && !is_valid_ace_label(label)) {
+        return failure("invalid international domain name");
+      } else {
+        result += label;
       }
       if (dot == std::string_view::npos) break;
       result.push_back('.');

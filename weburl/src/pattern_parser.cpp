@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "code_points.h"
+#include "utf8.h"
 
 namespace weburl {
 
@@ -13,16 +14,6 @@ std::unexpected<PatternError> error(std::string message) {
 }
 
 }  // namespace
-
-size_t decode_code_point(std::string_view text, size_t at, uint32_t& code_point) {
-  auto b = [&](size_t i) { return static_cast<unsigned char>(text[at + i]); };
-  unsigned char c = b(0);
-  size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-  if (at + n > text.size()) n = text.size() - at;
-  code_point = n == 1 ? c : n == 2 ? c & 0x1F : n == 3 ? c & 0x0F : c & 0x07;
-  for (size_t i = 1; i < n; ++i) code_point = (code_point << 6) | (b(i) & 0x3F);
-  return n;
-}
 
 namespace {
 

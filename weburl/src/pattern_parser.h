@@ -68,7 +68,4 @@ std::string escape_pattern_string(std::string_view input);
 // ID_Start / ID_Continue with '$', '_' and the joiners, as for script identifiers.
 bool is_valid_name_code_point(uint32_t code_point, bool first);
 
-// Decodes the UTF-8 code point at `at` (input is well-formed) and returns its length.
-size_t decode_code_point(std::string_view text, size_t at, uint32_t& code_point);
-
 }  // namespace weburl

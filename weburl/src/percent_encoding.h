@@ -66,8 +66,4 @@ inline int hex_value(char c) {
 
 std::string percent_decode(std::string_view input);
 
-// Replaces each ill-formed UTF-8 sequence with U+FFFD, as a UTF-8 decoder does.
-std::string repair_utf8(std::string_view input);
-bool is_valid_utf8(std::string_view input);
-
 }  // namespace weburl

@@ -8,6 +8,7 @@
 #include "code_points.h"
 #include "host_parser.h"
 #include "percent_encoding.h"
+#include "utf8.h"
 
 namespace weburl {
 

@@ -7,6 +7,7 @@
 #include "percent_encoding.h"
 #include "url_parser.h"
 #include "url_pattern_exec.h"
+#include "utf8.h"
 
 namespace weburl {
 
