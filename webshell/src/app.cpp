@@ -69,6 +69,8 @@ void AppHandle::cleanup_before_exit() const {
   std::fflush(nullptr);
 }
 
-void AppHandle::post_to_main(std::function<void()> f) const { post_to_main_loop(std::move(f)); }
+void AppHandle::post_to_main(std::move_only_function<void()> f) const {
+  post_to_main_loop(std::move(f));
+}
 
 }  // namespace webshell

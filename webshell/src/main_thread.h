@@ -13,7 +13,7 @@ void mark_main_thread();
 bool is_main_thread();
 
 // Queues `f` on the main loop; never runs it inline. The closure is freed even if it never runs.
-void post_to_main_loop(std::function<void()> f);
+void post_to_main_loop(std::move_only_function<void()> f);
 
 // Runs `f` on the main thread and gives its result; nothing when the main loop dropped it
 // unrun (the loop is gone).

@@ -11,7 +11,8 @@ namespace webshell::runtime {
 namespace {
 
 void run_job(gpointer data, gpointer) {
-  std::unique_ptr<std::function<void()>> job(static_cast<std::function<void()>*>(data));
+  std::unique_ptr<std::move_only_function<void()>> job(
+      static_cast<std::move_only_function<void()>*>(data));
   try {
     (*job)();
   } catch (...) {
@@ -41,8 +42,8 @@ GThreadPool* blocking_pool() {
   return pool;
 }
 
-void push(GThreadPool* pool, std::function<void()> job) {
-  auto* data = new std::function<void()>(std::move(job));
+void push(GThreadPool* pool, std::move_only_function<void()> job) {
+  auto* data = new std::move_only_function<void()>(std::move(job));
   GError* error = nullptr;
   if (!pool || !g_thread_pool_push(pool, data, &error)) {
     // Dropping the job drops what it holds, so a waiting handle or reply slot learns of it.
@@ -53,10 +54,12 @@ void push(GThreadPool* pool, std::function<void()> job) {
 
 }  // namespace
 
-void spawn(std::function<void()> task) { push(task_pool(), std::move(task)); }
+void spawn(std::move_only_function<void()> task) { push(task_pool(), std::move(task)); }
 
 namespace detail {
-void spawn_blocking_raw(std::function<void()> job) { push(blocking_pool(), std::move(job)); }
+void spawn_blocking_raw(std::move_only_function<void()> job) {
+  push(blocking_pool(), std::move(job));
+}
 }  // namespace detail
 
 }  // namespace webshell::runtime

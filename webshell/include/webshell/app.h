@@ -65,7 +65,7 @@ class AppHandle {
   void cleanup_before_exit() const;
 
   // Runs `f` on the main thread later (never inline).
-  void post_to_main(std::function<void()> f) const;
+  void post_to_main(std::move_only_function<void()> f) const;
 
   const std::shared_ptr<Impl>& impl() const { return impl_; }
 

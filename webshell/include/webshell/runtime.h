@@ -8,10 +8,11 @@
 
 namespace webshell::runtime {
 
-void spawn(std::function<void()> task);
+// Move-only, so that a task may own the reply slot it answers.
+void spawn(std::move_only_function<void()> task);
 
 namespace detail {
-void spawn_blocking_raw(std::function<void()> job);
+void spawn_blocking_raw(std::move_only_function<void()> job);
 }
 
 // The result of a blocking job; empty when the job threw or could not run.

@@ -1,0 +1,322 @@
+// The layer in a real WebKitGTK window: page commands from page script through the real
+// transport, admission, replies from any thread, events, frames and window operations. The
+// tests run on a thread of their own while the main thread runs the application's loop.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <future>
+#include <mutex>
+#include <thread>
+
+#include "probe_app.h"
+
+using probe::invoke;
+using probe::PageValue;
+using probe::run_js;
+using webshell::Json;
+
+namespace {
+
+const char* const kPage = R"HTML(<!doctype html>
+<html><head><meta charset="utf-8"><title>probe</title>
+<script>window.__first_script_saw_init = window.__init_ran === true;</script>
+</head><body>
+<iframe id="same" srcdoc="<p>same origin</p>"></iframe>
+<iframe id="sandboxed" sandbox="allow-scripts" srcdoc="<script>
+  addEventListener('message', async () => {
+    let answer;
+    try {
+      const r = await fetch('ipc://localhost/echo', {method: 'POST', body: '{}'});
+      answer = {status: r.status, text: await r.text()};
+    } catch (e) { answer = {error: String(e)}; }
+    parent.postMessage(answer, '*');
+  });
+</script>"></iframe>
+</body></html>)HTML";
+
+const std::vector<std::string> kKeys = {"echo",
+                                        "not_handled",
+                                        "from_worker",
+                                        "drop",
+                                        "args",
+                                        "hold",
+                                        "throws",
+                                        "plugin:tray|new",
+                                        "plugin:event|listen",
+                                        "plugin:event|unlisten",
+                                        "plugin:event|emit",
+                                        "plugin:event|emit_to",
+                                        "plugin:event|no_such"};
+
+webshell::AppHandle* g_app = nullptr;
+std::optional<webshell::WindowHandle> g_main;
+
+std::mutex g_held_mutex;  // guards g_held
+webshell::ReplySlot g_held;
+
+std::string origin_of(const webshell::PageCommandCall& call) {
+  if (call.grants.empty()) return "none";
+  const auto& origin = call.grants.front()->origin;
+  return origin.kind == webshell::GrantOrigin::Kind::Local ? "local" : origin.pattern_text;
+}
+
+bool handle(webshell::PageCommandCall& call) {
+  if (call.command == "echo") {
+    call.reply.resolve(
+        Json{{"command", call.command},
+             {"args", std::get<Json>(call.payload)},
+             {"window", call.window ? call.window->label() : ""},
+             {"webview", call.webview_label},
+             {"origin", origin_of(call)},
+             {"grants", call.grants.size()},
+             {"main_thread", g_main_context_is_owner(g_main_context_default()) != 0}});
+    return true;
+  }
+  if (call.command == "from_worker") {
+    webshell::runtime::spawn([reply = std::move(call.reply)]() mutable {
+      reply.resolve(Json{{"on_main", g_main_context_is_owner(g_main_context_default()) != 0}});
+    });
+    return true;
+  }
+  if (call.command == "drop") return true;
+  if (call.command == "throws") throw std::runtime_error("boom");
+  if (call.command == "args") {
+    auto text = webshell::require_string(call, "text");
+    if (!text) {
+      call.reply.reject(text.error());
+    } else {
+      call.reply.resolve(text->size());
+    }
+    return true;
+  }
+  if (call.command == "hold") {
+    std::lock_guard lock(g_held_mutex);
+    g_held = std::move(call.reply);
+    return true;
+  }
+  return false;
+}
+
+PageValue err(const std::string& text) { return PageValue{{"err", text}}; }
+
+struct CallCase {
+  const char* command;
+  const char* args;
+  PageValue want;
+};
+
+TEST(PageCommands, AdmittedCallsReachTheHandlerWithTheCallersIdentity) {
+  auto got = invoke(*g_main, "echo", R"({n: 1, s: "ü"})");
+  ASSERT_TRUE(got.contains("ok")) << got.dump();
+  EXPECT_EQ(got["ok"]["command"], "echo");
+  EXPECT_EQ(got["ok"]["args"], (PageValue{{"n", 1}, {"s", "ü"}}));
+  EXPECT_EQ(got["ok"]["window"], "main");
+  EXPECT_EQ(got["ok"]["webview"], "main");
+  EXPECT_EQ(got["ok"]["origin"], "local");
+  EXPECT_EQ(got["ok"]["grants"], 1);
+  EXPECT_EQ(got["ok"]["main_thread"], true);
+}
+
+TEST(PageCommands, RepliesAndRejectionTexts) {
+  for (const auto& c : std::initializer_list<CallCase>{
+           {"not_in_the_table", "{}", err("Command not_in_the_table not allowed by ACL")},
+           {"plugin:window|close", "{}", err("Command plugin:window|close not allowed by ACL")},
+           {"remote_only", "{}", err("Command remote_only not allowed by ACL")},
+           {"not_handled", "{}", err("Command not_handled not found")},
+           {"plugin:tray|new", "{}", err("Command plugin:tray|new not found")},
+           {"plugin:event|no_such", "{}", err("Command plugin:event|no_such not found")},
+           {"drop", "{}", err("command dropped without a reply")},
+           {"throws", "{}", err("Command throws failed")},
+           {"args", "{}",
+            err("invalid args `text` for command `args`: command args missing "
+                "required key text")},
+           {"args", "{text: 7}",
+            err("invalid args `text` for command `args`: invalid type: "
+                "integer `7`, expected a string")},
+           {"args", "new Uint8Array([1, 2])",
+            err("invalid args `text` for command `args`: command args expected a value for key "
+                "text but the IPC call used a bytes payload")},
+           {"args", "{text: 'x'.repeat(16 << 20)}", PageValue{{"ok", 16 << 20}}},
+           {"from_worker", "{}", PageValue{{"ok", {{"on_main", false}}}}},
+       }) {
+    SCOPED_TRACE(c.command + std::string(" ") + c.args);
+    EXPECT_EQ(invoke(*g_main, c.command, c.args), c.want);
+  }
+}
+
+TEST(PageCommands, MalformedRequestsGetAClearError) {
+  struct Case {
+    const char* fetch;
+    PageValue want;
+  };
+  for (const auto& c : std::initializer_list<Case>{
+           {"fetch('ipc://localhost/echo', {method: 'POST', body: '{'})",
+            {{400, "invalid request: the body of echo is not JSON"}}},
+           {"fetch('ipc://localhost/echo', {method: 'POST'})",
+            {{400, "invalid request: the body of echo is not JSON"}}},
+           {"fetch('ipc://localhost/echo')",
+            {{400, "invalid request: page commands are sent with POST"}}},
+           {"fetch('ipc://localhost/', {method: 'POST', body: '{}'})",
+            {{400, "invalid request: no command"}}},
+           {"fetch('ipc://localhost/echo', {method: 'POST', body: 'x'.repeat((64 << 20) + 1)})",
+            {{400, "invalid request: the body is larger than 64 MiB"}}},
+       }) {
+    SCOPED_TRACE(c.fetch);
+    auto got = run_js(*g_main, "const r = await " + std::string(c.fetch) +
+                                   "; return [[r.status, await r.text()]];");
+    EXPECT_EQ(got, c.want);
+  }
+  // The shell is still there and answering.
+  EXPECT_TRUE(invoke(*g_main, "echo").contains("ok"));
+}
+
+TEST(Frames, AnIframeIsJudgedByItsOwnOrigin) {
+  auto got = run_js(*g_main, R"JS(
+    const frame = document.getElementById('sandboxed');
+    return await new Promise((resolve) => {
+      addEventListener('message', (e) => resolve(e.data), {once: true});
+      frame.contentWindow.postMessage('go', '*');
+    });)JS");
+  EXPECT_EQ(got, (PageValue{{"status", 400}, {"text", "Command echo not allowed by ACL"}}));
+}
+
+TEST(Frames, InitializationScriptRunsFirstAndInTheTopFrameOnly) {
+  auto got = run_js(*g_main, R"JS(
+    const same = document.getElementById('same').contentWindow;
+    return {first: window.__first_script_saw_init, top: window.__init_ran === true,
+            iframe: same.__init_ran === undefined, api_in_iframe: typeof same.__PROBE__};)JS");
+  EXPECT_EQ(
+      got,
+      (PageValue{{"first", true}, {"top", true}, {"iframe", true}, {"api_in_iframe", "object"}}));
+}
+
+// Polls page script until it gives `want`.
+bool page_reaches(const std::string& body, const PageValue& want) {
+  for (int i = 0; i < 200; ++i) {
+    if (run_js(*g_main, body) == want) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  return false;
+}
+
+TEST(Events, ReachPageListenersUntilUnlisten) {
+  auto listening = run_js(*g_main, R"JS(
+    window.__got = [];
+    const api = window.__PROBE__.event;
+    window.__unlisten = await api.listen('probe:ping', (e) => __got.push([e.event, e.payload]));
+    await api.listen('probe/barrier', () => __got.push('barrier'));
+    return typeof window.__unlisten;)JS");
+  ASSERT_EQ(listening, "function");
+
+  ASSERT_TRUE(g_app->emit("probe:ping", R"({"from":"shell"})"));
+  std::thread([] { (void)g_app->emit_to("main", "probe:ping", R"({"from":"thread"})"); }).join();
+  EXPECT_TRUE(invoke(*g_main, "plugin:event|emit", "{event: 'probe:ping', payload: {from: 'page'}}")
+                  .contains("ok"));
+  EXPECT_TRUE(page_reaches("return __got.length;", 3));
+  EXPECT_EQ(
+      run_js(*g_main, "return __got;"),
+      PageValue::parse(R"([["probe:ping", {"from": "shell"}], ["probe:ping", {"from": "thread"}],
+                               ["probe:ping", {"from": "page"}]])"));
+
+  EXPECT_EQ(run_js(*g_main, "return await __unlisten();"), nullptr);
+  ASSERT_TRUE(g_app->emit("probe:ping", R"({"from":"after"})"));
+  ASSERT_TRUE(g_app->emit("probe/barrier", "null"));
+  EXPECT_TRUE(page_reaches("return __got[__got.length - 1];", "barrier"));
+  EXPECT_EQ(run_js(*g_main, "return __got.length;"), 4);
+  // Events to another label do not arrive here.
+  ASSERT_TRUE(g_app->emit_to("elsewhere", "probe/barrier", "null"));
+}
+
+TEST(Events, NamesAndPayloadsAreChecked) {
+  EXPECT_FALSE(g_app->emit("bad name", "null"));
+  EXPECT_FALSE(g_app->emit("ok", "{not json"));
+  EXPECT_FALSE(g_app->emit("ok", "1); alert(1"));
+  const PageValue bad_name =
+      err("Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.");
+  EXPECT_EQ(invoke(*g_main, "plugin:event|listen", "{event: 'a.b', handler: 1}"), bad_name);
+  EXPECT_EQ(invoke(*g_main, "plugin:event|emit", "{event: 'a b'}"), bad_name);
+}
+
+TEST(Windows, LabelsAreUniqueAndHandlesReadTheWindow) {
+  webshell::WindowOptions taken;
+  taken.label = "main";
+  auto again = g_app->build_window(taken);
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error(), "a window with the label `main` already exists");
+  EXPECT_EQ(g_main->url(), "shell://localhost/index.html");
+  EXPECT_EQ(g_main->title(), "Probe");
+  EXPECT_EQ(g_app->window("main")->label(), "main");
+  EXPECT_FALSE(g_app->window("nobody"));
+}
+
+TEST(Windows, AClosedWindowAnswersItsPendingCallsAndFailsOperations) {
+  webshell::WindowOptions options;
+  options.label = "second";
+  options.title = "Second";
+  auto second = g_app->build_window(options);
+  ASSERT_TRUE(second) << second.error();
+  ASSERT_TRUE(probe::wait_loaded(*second));
+  std::promise<void> destroyed;
+  ASSERT_TRUE(second->on_window_event([&](const webshell::WindowEvent& e) {
+    if (e.kind == webshell::WindowEvent::Kind::Destroyed) destroyed.set_value();
+  }));
+  // A call the handler keeps without answering.
+  ASSERT_EQ(run_js(*second,
+                   "__PROBE__.core.invoke('hold', {}).catch((e) => { window.__held = e; });"
+                   " return typeof __PROBE__;"),
+            "object");
+  for (int i = 0; i < 200; ++i) {
+    std::lock_guard lock(g_held_mutex);
+    if (g_held) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  {
+    std::lock_guard lock(g_held_mutex);
+    ASSERT_TRUE(g_held) << run_js(*second, "return window.__held;").dump();
+  }
+  ASSERT_TRUE(second->close());
+  EXPECT_EQ(destroyed.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_FALSE(second->is_alive());
+  // The web view has gone; a late answer is dropped quietly.
+  {
+    std::lock_guard lock(g_held_mutex);
+    g_held.resolve("late");
+  }
+  auto shown = second->show();
+  ASSERT_FALSE(shown);
+  EXPECT_EQ(shown.error(), "window not found: `second` was destroyed");
+  EXPECT_FALSE(second->url());
+  EXPECT_FALSE(g_app->window("second"));
+  EXPECT_TRUE(invoke(*g_main, "echo").contains("ok"));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  webshell::AppBuilder builder(probe::make_context(kPage, kKeys, {"remote_only"}));
+  builder.invoke_handler(handle).setup([](const webshell::AppHandle& app) -> webshell::Result<> {
+    webshell::WindowOptions options;
+    options.label = "main";
+    options.title = "Probe";
+    options.inner_size = webshell::LogicalSize{800, 600};
+    options.initialization_script = "window.__init_ran = true;";
+    auto window = app.build_window(options);
+    if (!window) return std::unexpected(window.error());
+    g_app = new webshell::AppHandle(app);
+    g_main = *window;
+    std::thread([] {
+      int failed = probe::wait_loaded(*g_main) ? RUN_ALL_TESTS() : 2;
+      // Passing: close the last window and let the default run behaviour end the loop with 0.
+      if (failed || !g_main->close()) g_app->request_exit(failed ? failed : 3);
+    }).detach();
+    return {};
+  });
+  auto app = builder.build();
+  if (!app) {
+    std::fprintf(stderr, "ipc_probe: %s\n", app.error().c_str());
+    return 1;
+  }
+  app->run();
+}

@@ -1,0 +1,117 @@
+#include "probe_app.h"
+
+#include <brotli/encode.h>
+
+#include <future>
+#include <thread>
+
+namespace probe {
+
+using webshell::Json;
+
+namespace {
+
+std::vector<std::uint8_t>& stored_page() {
+  static std::vector<std::uint8_t> bytes;
+  return bytes;
+}
+
+webshell::CommandGrant grant(webshell::GrantOrigin origin) {
+  webshell::CommandGrant g;
+  g.windows = {weburl::Glob::compile("main"), weburl::Glob::compile("second")};
+  g.origin = std::move(origin);
+  return g;
+}
+
+webshell::GrantOrigin remote(const std::string& text) {
+  auto pattern = weburl::compile_remote_pattern(text);
+  return {webshell::GrantOrigin::Kind::Remote, text,
+          pattern ? std::optional(std::move(*pattern)) : std::nullopt};
+}
+
+}  // namespace
+
+webshell::ApplicationContext make_context(const std::string& page,
+                                          const std::vector<std::string>& keys,
+                                          const std::vector<std::string>& remote_only_keys) {
+  auto& bytes = stored_page();
+  bytes.resize(BrotliEncoderMaxCompressedSize(page.size()));
+  size_t size = bytes.size();
+  BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_DEFAULT_MODE,
+                        page.size(), reinterpret_cast<const std::uint8_t*>(page.data()), &size,
+                        bytes.data());
+  bytes.resize(size);
+
+  webshell::ApplicationContext context;
+  context.config.identifier = "test.webshell.probe";
+  context.config.app.with_global_api = true;
+  context.assets = webshell::EmbeddedAssets({{"/index.html", bytes}});
+  context.page_api_scripts = {webshell::page_api_script(kGlobal)};
+  for (const auto& key : keys) {
+    context.authority.granted[key] = {grant({webshell::GrantOrigin::Kind::Local, "", std::nullopt}),
+                                      grant(remote("https://app.virel.test"))};
+  }
+  for (const auto& key : remote_only_keys) {
+    context.authority.granted[key] = {grant(remote("https://app.virel.test"))};
+  }
+  context.authority.has_app_manifest = true;
+  return context;
+}
+
+PageValue run_js(const webshell::WindowHandle& window, const std::string& body,
+                 std::chrono::seconds timeout) {
+  using Answer = std::promise<PageValue>;
+  auto answer = std::make_shared<Answer>();
+  auto future = answer->get_future();
+  auto started = window.with_webview([&](WebKitWebView* view) {
+    webkit_web_view_call_async_javascript_function(
+        view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+          std::unique_ptr<std::shared_ptr<Answer>> holder(
+              static_cast<std::shared_ptr<Answer>*>(data));
+          GError* error = nullptr;
+          JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
+              WEBKIT_WEB_VIEW(source), result, &error);
+          if (!value) {
+            (*holder)->set_value(PageValue{{"js_error", error ? error->message : "no value"}});
+            g_clear_error(&error);
+            return;
+          }
+          PageValue out = nullptr;
+          if (!jsc_value_is_undefined(value)) {
+            char* text = jsc_value_to_json(value, 0);
+            out = text ? PageValue::parse(text, nullptr, false) : PageValue(nullptr);
+            g_free(text);
+          }
+          g_object_unref(value);
+          (*holder)->set_value(std::move(out));
+        },
+        new std::shared_ptr<Answer>(answer));
+  });
+  if (!started) return PageValue{{"js_error", started.error()}};
+  if (future.wait_for(timeout) != std::future_status::ready)
+    return PageValue{{"js_error", "timed out"}};
+  return future.get();
+}
+
+PageValue invoke(const webshell::WindowHandle& window, const std::string& command,
+                 const std::string& args_js) {
+  return run_js(window, "try { return {ok: await window." + std::string(kGlobal) + ".core.invoke(" +
+                            Json(command).dump() + ", " + args_js +
+                            ")}; } catch (e) { return {err: e instanceof Error ? `JS ${e.name}: "
+                            "${e.message}` : e}; }");
+}
+
+bool wait_loaded(const webshell::WindowHandle& window) {
+  for (int i = 0; i < 300; ++i) {
+    // The empty first document is complete at once; wait for the real page.
+    if (run_js(window, "return location.protocol != 'about:' && document.readyState;") ==
+        "complete") {
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+}  // namespace probe
