@@ -12,8 +12,8 @@ display, the keyring, the stand-in platform and the recording stand-ins.
 
 Programs of one test share a home, runtime and temporary directory of that test's own; an env
 value of None removes the variable. Whatever a test started is killed after it. When a test
-fails, its report carries the programs' output, the platform's request log and agents, and the
-stand-ins' calls.
+fails, its report carries the programs' output, the platform's request log and agents, the
+stand-ins' calls and a screenshot.
 """
 
 from __future__ import annotations
@@ -90,6 +90,10 @@ def start_program(request, tmp_path: Path):
 
     def start(argv: list[str], env: dict[str, str | None] | None = None,
               name: str | None = None) -> harness.Program:
+        if not started:
+            shot = tmp_path / "failure.png"
+            add_diagnostic(request, "screen", lambda: f"saved as {harness.screenshot(shot)} "
+                           "(kept with tests/e2e/sandbox/run --keep DIR)")
         name = name or f"{Path(argv[0]).name}-{len(started) + 1}"
         prog = harness.Program(list(argv), harness.program_env(tmp_path / "env", env), tmp_path,
                                name)

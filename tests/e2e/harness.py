@@ -11,9 +11,11 @@ import os
 import re
 import signal
 import ssl
+import struct
 import subprocess
 import threading
 import time
+import zlib
 from dataclasses import dataclass
 from pathlib import Path
 from typing import Any, Callable
@@ -350,6 +352,38 @@ class Window:
     def wm_state(self, action: str, *props: str) -> None:
         """wmctrl -b: action add|remove|toggle, props like maximized_vert, fullscreen."""
         run(["wmctrl", "-i", "-r", hex(self.id), "-b", ",".join([action, *props])])
+
+
+def screenshot(path: Path, window: int | None = None) -> Path:
+    """Saves the screen (or one window) as a PNG, through xwd, so that a person can look."""
+    raw = subprocess.run(["xwd", "-silent", *(["-id", str(window)] if window else ["-root"])],
+                         capture_output=True, timeout=20, check=True).stdout
+    (size, _, fmt, depth, width, height, _, order, _, _, _, bpp, stride, _, rmask, gmask,
+     bmask) = struct.unpack(">17I", raw[:68])
+    ncolors = struct.unpack(">I", raw[76:80])[0]
+    if fmt != 2 or bpp not in (24, 32) or (rmask, gmask, bmask) != (0xFF0000, 0xFF00, 0xFF):
+        raise ValueError(f"unexpected xwd image: format {fmt}, {bpp} bits, depth {depth}")
+    data = memoryview(raw)[size + 12 * ncolors:]
+    step = bpp // 8
+    # Little-endian pixels are B, G, R (, X) in memory; big-endian ones (X,) R, G, B.
+    r, g, b = (2, 1, 0) if order == 0 else tuple(i + step - 3 for i in (0, 1, 2))
+    rows = bytearray()
+    for y in range(height):
+        line = data[y * stride: y * stride + width * step]
+        rgb = bytearray(width * 3)
+        rgb[0::3], rgb[1::3], rgb[2::3] = line[r::step], line[g::step], line[b::step]
+        rows += b"\0" + rgb
+
+    def chunk(kind: bytes, body: bytes) -> bytes:
+        return (struct.pack(">I", len(body)) + kind + body +
+                struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
+
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)  # 8-bit RGB
+    png = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header)
+           + chunk(b"IDAT", zlib.compress(bytes(rows), 3)) + chunk(b"IEND", b""))
+    path = Path(path)
+    path.write_bytes(png)
+    return path
 
 
 # -- programs with windows ------------------------------------------------------------------

@@ -7,9 +7,11 @@ import os
 import shutil
 import socket
 import ssl
+import struct
 import subprocess
 import threading
 import time
+import zlib
 from http.server import BaseHTTPRequestHandler, HTTPServer
 from pathlib import Path
 
@@ -269,6 +271,21 @@ def test_window_facts_of_an_engine_window(title, platform, start_browser):
                        "full screen")
     window.activate()
     harness.wait_until(lambda: window.active, 5, "active")
+
+
+def test_screenshot_shows_what_a_person_sees(platform, start_browser, tmp_path):
+    url = platform.add_page("/red", "<!doctype html><body style='background:#c03'>")
+    window = start_browser(url).main_window()
+    platform.wait_agent(href_prefix=url, timeout=30)
+    png = harness.screenshot(tmp_path / "s.png").read_bytes()
+    width, height = struct.unpack(">II", png[16:24])
+    assert (width, height) == (1920, 1080)
+    start = png.index(b"IDAT") + 4
+    rows = zlib.decompress(png[start:png.index(b"IEND") - 8])
+    g = window.geometry
+    x, y = g.x + g.width // 2, g.y + g.height - 20  # well inside the page
+    at = y * (1 + width * 3) + 1 + x * 3
+    assert rows[at:at + 3] == b"\xcc\x00\x33"
 
 
 def test_a_closed_window_ends_its_program_and_exit_code_is_read(platform, start_browser):
