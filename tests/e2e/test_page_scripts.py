@@ -9,7 +9,7 @@ from pathlib import Path
 import pytest
 
 from harness import (BUILT_IN_START, FOREIGN_HOST, PLATFORM_DOMAIN, PLATFORM_HOST,
-                     PLATFORM_ORIGIN, wait_until)
+                     PLATFORM_ORIGIN, PageUnloaded, wait_until)
 from test_tts import path_without_fakes, speech_calls
 
 SCRIPTS_DIR = Path(__file__).resolve().parents[2] / "src" / "scripts"
@@ -179,7 +179,7 @@ def go_to_launcher(platform, from_prefix: str) -> int:
     try:
         in_panel(platform, f"location.assign({json.dumps(LAUNCHER)}); return null",
                  href_prefix=from_prefix)
-    except Exception:  # the page unloads under the script
+    except PageUnloaded:
         pass
     return after
 
