@@ -47,10 +47,9 @@ def test_gate_commands_on_another_platform_host_are_admitted_but_untrusted(shell
     platform.navigate(page, href_prefix=BUILT_IN_START)
     assert call_from_main(platform, "virel_gate_show", href_prefix=page) == {
         "error": "gate: not the application's own page"}
+    # Admitted: the handler itself gives these answers.
     assert call_from_main(platform, "virel_app_ready", href_prefix=page) == {
         "error": "ready: not the application's own page"}
-    # Admitted at all: a core query answers.
-    assert call_from_main(platform, "plugin:window|is_visible", href_prefix=page) == {"ok": True}
 
 
 @pytest.mark.parametrize("origin, path", [

@@ -7,12 +7,6 @@ namespace webshell {
 
 namespace {
 
-bool origin_agrees(const GrantOrigin& grant, const CallOrigin& call) {
-  if (grant.kind == GrantOrigin::Kind::Local) return std::holds_alternative<LocalOrigin>(call);
-  const auto* page = std::get_if<weburl::Url>(&call);
-  return page != nullptr && grant.pattern && grant.pattern->test(*page);
-}
-
 bool any_glob_matches(const std::vector<weburl::Glob>& globs, std::string_view label) {
   return std::ranges::any_of(globs, [&](const weburl::Glob& g) { return g.matches(label); });
 }
@@ -24,10 +18,14 @@ bool label_agrees(const CommandGrant& grant, std::string_view window_label,
          any_glob_matches(grant.windows, window_label);
 }
 
+// Cheapest test first: the kind of origin, then the labels, then the address pattern.
 bool applies(const CommandGrant& grant, std::string_view window_label,
              std::string_view webview_label, const CallOrigin& origin) {
-  // The label test is the cheaper one.
-  return label_agrees(grant, window_label, webview_label) && origin_agrees(grant.origin, origin);
+  const auto* page = std::get_if<weburl::Url>(&origin);
+  const bool local_grant = grant.origin.kind == GrantOrigin::Kind::Local;
+  if (local_grant == (page != nullptr)) return false;
+  if (!label_agrees(grant, window_label, webview_label)) return false;
+  return local_grant || (grant.origin.pattern && grant.origin.pattern->test(*page));
 }
 
 }  // namespace
