@@ -46,17 +46,6 @@ UPLOAD = """
 """
 
 
-def invoke(command: str, args: dict | None = None) -> str:
-    return f"""
-      try {{
-        return {{ok: await window.__VIREL_SHELL__.core.invoke({json.dumps(command)},
-                                                             {json.dumps(args or {})})}};
-      }} catch (e) {{
-        return {{error: String(e)}};
-      }}
-    """
-
-
 def b64(data: bytes) -> str:
     return base64.b64encode(data).decode()
 
@@ -74,7 +63,7 @@ class Panel:
         self.folder = tmp_path / "env" / "tmp" / "virel-update"
 
     def call(self, command: str, args: dict | None = None, page: str = BUILT_IN_START):
-        return self.platform.run_js(invoke(command, args), href_prefix=page, top=True)
+        return self.platform.run_js(harness.invoke_js(command, args), href_prefix=page, top=True)
 
     def upload(self, filename: str | None, chunks: list[str], total: int | None = None,
                page: str = BUILT_IN_START) -> dict:
