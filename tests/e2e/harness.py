@@ -46,7 +46,8 @@ def wait_until(check: Callable[[], Any], timeout: float, what: str, interval: fl
         time.sleep(interval)
 
 
-def run(argv: list[str], timeout: float = 10, check: bool = True, **kw) -> subprocess.CompletedProcess:
+def run(argv: list[str], timeout: float = 10, check: bool = True,
+        **kw) -> subprocess.CompletedProcess:
     """A helper program, with a time-out, its output as text."""
     return subprocess.run(argv, capture_output=True, text=True, timeout=timeout, check=check, **kw)
 
@@ -100,7 +101,8 @@ class Platform:
             conn.sock.settimeout(timeout)
         return conn
 
-    def call(self, method: str, path: str, body: Any = None, timeout: float = 15) -> tuple[int, Any]:
+    def call(self, method: str, path: str, body: Any = None,
+             timeout: float = 15) -> tuple[int, Any]:
         """One control call; gives (status, parsed JSON or None)."""
         conn = self._connection(timeout)
         try:

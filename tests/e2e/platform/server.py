@@ -75,7 +75,8 @@ class Agent:
         return self.polling > 0 or time.monotonic() - self.last_poll_end < ALIVE_GRACE_S
 
     def view(self) -> dict:
-        keys = ("seq", "id", "href", "label", "top", "name", "early", "host", "port", "registered_at")
+        keys = ("seq", "id", "href", "label", "top", "name", "early", "host", "port",
+                "registered_at")
         return {k: getattr(self, k) for k in keys} | {"alive": self.alive()}
 
 
