@@ -1,6 +1,7 @@
 // ASCII classes that the parsers test byte by byte.
 #pragma once
 
+#include <array>
 #include <string_view>
 
 namespace weburl {
@@ -37,9 +38,15 @@ constexpr bool is_forbidden_host_code_point(char c) {
   }
 }
 
+inline constexpr auto kForbiddenDomainCodePoints = [] {
+  std::array<bool, 256> t{};
+  for (unsigned c = 0; c < 0x20; ++c) t[c] = true;
+  for (unsigned char c : std::string_view(" #%/:<>?@[\\]^|\x7f")) t[c] = true;
+  return t;
+}();
+
 constexpr bool is_forbidden_domain_code_point(char c) {
-  auto u = static_cast<unsigned char>(c);
-  return is_forbidden_host_code_point(c) || u <= 0x1f || c == '%' || u == 0x7f;
+  return kForbiddenDomainCodePoints[static_cast<unsigned char>(c)];
 }
 
 // A Windows drive letter: an ASCII letter and ':' or '|'; normalized when ':'.

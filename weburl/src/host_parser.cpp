@@ -222,6 +222,20 @@ std::expected<std::string, ParseError> parse_opaque_host(std::string_view input)
   return out;
 }
 
+// The common host: ASCII without percent signs or forbidden code points, only lower-cased.
+std::optional<std::string> plain_domain(std::string_view input) {
+  if (input.empty()) return std::nullopt;
+  std::string out(input.size(), '\0');
+  bool plain = true;
+  for (size_t i = 0; i < input.size(); ++i) {
+    char c = input[i];
+    plain &= static_cast<unsigned char>(c) < 0x80 && !is_forbidden_domain_code_point(c);
+    out[i] = to_ascii_lower(c);
+  }
+  if (!plain) return std::nullopt;
+  return out;
+}
+
 }  // namespace
 
 std::expected<std::string, ParseError> parse_host(std::string_view input, HostKind kind) {
@@ -230,6 +244,10 @@ std::expected<std::string, ParseError> parse_host(std::string_view input, HostKi
     return parse_ipv6(input.substr(1, input.size() - 2));
   }
   if (kind == HostKind::Opaque) return parse_opaque_host(input);
+  if (auto plain = plain_domain(input)) {
+    if (ends_in_a_number(*plain)) return parse_ipv4(*plain);
+    return std::move(*plain);
+  }
   auto ascii_domain = input.find('%') == std::string_view::npos
                           ? domain_to_ascii(input)
                           : domain_to_ascii(percent_decode(input));

@@ -191,8 +191,17 @@ std::string map_full_stops(std::string_view domain) {
 std::expected<std::string, ParseError> domain_to_ascii(std::string_view domain) {
   std::string result;
   if (is_ascii(domain)) {
+    // The common case in one pass: lower-case and look for forbidden code points.
     result.resize(domain.size());
-    for (size_t i = 0; i < domain.size(); ++i) result[i] = to_ascii_lower(domain[i]);
+    bool forbidden = false;
+    for (size_t i = 0; i < domain.size(); ++i) {
+      char c = domain[i];
+      forbidden |= is_forbidden_domain_code_point(c);
+      result[i] = to_ascii_lower(c);
+    }
+    if (forbidden) return failure("forbidden code point in domain");
+    if (result.empty()) return failure("empty domain");
+    return result;
   } else {
     if (!is_valid_utf8(domain)) return failure("invalid international domain name");
     // Map and validate label by label into Unicode text; the mapping may add full stops.

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <array>
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -14,18 +13,17 @@ class EncodeSet {
  public:
   constexpr EncodeSet(std::string_view extra, const EncodeSet* base = nullptr) {
     if (base) {
-      bits_ = base->bits_;
+      table_ = base->table_;
     } else {
-      for (unsigned c = 0; c < 0x20; ++c) add(c);
-      for (unsigned c = 0x7f; c < 0x100; ++c) add(c);
+      for (unsigned c = 0; c < 0x20; ++c) table_[c] = true;
+      for (unsigned c = 0x7f; c < 0x100; ++c) table_[c] = true;
     }
-    for (char c : extra) add(static_cast<unsigned char>(c));
+    for (char c : extra) table_[static_cast<unsigned char>(c)] = true;
   }
-  constexpr bool contains(unsigned char c) const { return (bits_[c >> 6] >> (c & 63)) & 1; }
+  constexpr bool contains(unsigned char c) const { return table_[c]; }
 
  private:
-  constexpr void add(unsigned c) { bits_[c >> 6] |= uint64_t{1} << (c & 63); }
-  std::array<uint64_t, 4> bits_{};
+  std::array<bool, 256> table_{};
 };
 
 inline constexpr EncodeSet kC0ControlSet{""};
@@ -51,7 +49,16 @@ inline void append_encoded(std::string& out, unsigned char c, const EncodeSet& s
 }
 
 inline void append_encoded(std::string& out, std::string_view text, const EncodeSet& set) {
-  for (char c : text) append_encoded(out, static_cast<unsigned char>(c), set);
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    auto c = static_cast<unsigned char>(text[i]);
+    if (set.contains(c)) {
+      out.append(text, start, i - start);
+      percent_encode_byte(out, c);
+      start = i + 1;
+    }
+  }
+  out.append(text, start, text.size() - start);
 }
 
 inline bool is_hex_digit(char c) {

@@ -89,9 +89,10 @@ std::string serialize(const Url& url, ExcludeFragment exclude_fragment) {
 }
 
 std::expected<Url, ParseError> parse(std::string_view input, const Url* base) {
-  Url url;
-  if (auto r = UrlParser::run(input, base, url, std::nullopt); !r) {
-    return std::unexpected(std::move(r.error()));
+  // One returned object, built in place, so the record is never moved.
+  std::expected<Url, ParseError> url(std::in_place);
+  if (auto r = UrlParser::run(input, base, *url, std::nullopt); !r) {
+    url = std::unexpected(std::move(r.error()));
   }
   return url;
 }

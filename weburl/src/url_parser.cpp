@@ -3,7 +3,10 @@
 // result as working on code points.
 #include "url_parser.h"
 
+#include <array>
+#include <cstring>
 #include <string>
+#include <utility>
 
 #include "code_points.h"
 #include "host_parser.h"
@@ -74,6 +77,29 @@ bool is_double_dot(std::string_view s) {
 bool is_c0_or_space(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 bool is_tab_or_newline(char c) { return c == '\t' || c == '\n' || c == '\r'; }
 
+// Whether the input holds a tab or new line, and whether it is all ASCII; eight bytes at a time.
+std::pair<bool, bool> classify_input(std::string_view input) {
+  constexpr uint64_t kOnes = 0x0101010101010101, kHigh = 0x8080808080808080;
+  auto has_byte = [&](uint64_t w, uint64_t b) {
+    uint64_t v = w ^ (b * kOnes);
+    return ((v - kOnes) & ~v & kHigh) != 0;
+  };
+  bool tab = false;
+  uint64_t high = 0;
+  size_t i = 0;
+  for (; i + 8 <= input.size(); i += 8) {
+    uint64_t w;
+    std::memcpy(&w, input.data() + i, 8);
+    high |= w & kHigh;
+    tab = tab || has_byte(w, '\t') || has_byte(w, '\n') || has_byte(w, '\r');
+  }
+  for (; i < input.size(); ++i) {
+    tab = tab || is_tab_or_newline(input[i]);
+    high |= static_cast<unsigned char>(input[i]) & 0x80;
+  }
+  return {tab, high == 0};
+}
+
 }  // namespace
 
 class ParserRun {
@@ -103,6 +129,44 @@ class ParserRun {
   std::string_view from_pointer() const {
     auto p = static_cast<size_t>(pointer_);
     return p < input_.size() ? input_.substr(p) : std::string_view{};
+  }
+
+  // Index of the first byte from the current one that `stop` accepts, or the input's size.
+  template <class F>
+  size_t find_from_pointer(F stop) const {
+    for (auto i = static_cast<size_t>(pointer_); i < input_.size(); ++i) {
+      if (stop(input_[i])) return i;
+    }
+    return input_.size();
+  }
+  // Appends the input from the current byte up to the first byte that `stop` accepts, encoding
+  // what `set` holds, and moves there; returns the byte there.
+  template <class F>
+  int append_run(std::string& out, const EncodeSet& set, F stop) {
+    auto i = static_cast<size_t>(pointer_), start = i;
+    for (; i < input_.size(); ++i) {
+      auto b = static_cast<unsigned char>(input_[i]);
+      if (stop(static_cast<char>(b))) break;
+      if (set.contains(b)) {
+        out.append(input_, start, i - start);
+        percent_encode_byte(out, b);
+        start = i + 1;
+      }
+    }
+    out.append(input_, start, i - start);
+    return skip_to(i);
+  }
+  template <class F>
+  size_t find_from_pointer_until(size_t limit, F stop) const {
+    for (auto i = static_cast<size_t>(pointer_); i < limit; ++i) {
+      if (stop(input_[i])) return i;
+    }
+    return limit;
+  }
+  // Moves to `end`, returning the byte there.
+  int skip_to(size_t end) {
+    pointer_ = static_cast<ptrdiff_t>(end);
+    return at(pointer_);
   }
 
   bool special() const { return url_.special_; }
@@ -170,7 +234,10 @@ class ParserRun {
   bool at_sign_seen_ = false;
   bool inside_brackets_ = false;
   bool password_token_seen_ = false;
-  bool done_ = false;  // a state override asked to return
+  bool done_ = false;                    // a state override asked to return
+  std::optional<size_t> authority_end_;  // where the authority ends, once found
+  std::string_view host_text_;           // the host, when taken from the input in one go
+  bool host_taken_ = false;
 };
 
 std::expected<void, ParseError> UrlParser::run(std::string_view input, const Url* base, Url& url,
@@ -182,11 +249,7 @@ std::expected<void, ParseError> UrlParser::run(std::string_view input, const Url
     while (!input.empty() && is_c0_or_space(input.back())) input.remove_suffix(1);
   }
   std::string cleaned;
-  bool has_tab = false, ascii = true;
-  for (char c : input) {
-    has_tab = has_tab || is_tab_or_newline(c);
-    ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-  }
+  auto [has_tab, ascii] = classify_input(input);
   if (has_tab) {
     cleaned.reserve(input.size());
     for (char c : input) {
@@ -288,10 +351,12 @@ ParserRun::Result ParserRun::host_state(int c) {
     return {};
   }
   HostKind kind = special() ? HostKind::Domain : HostKind::Opaque;
+  std::string_view text = host_taken_ ? host_text_ : std::string_view(buffer_);
+  host_taken_ = false;
   if (c == ':' && !inside_brackets_) {
-    if (buffer_.empty()) return failure("missing host");
+    if (text.empty()) return failure("missing host");
     if (override_ == ParserState::Hostname) return failure("port in hostname");
-    auto host = parse_host(buffer_, kind);
+    auto host = parse_host(text, kind);
     if (!host) return std::unexpected(host.error());
     set_host(std::move(*host));
     buffer_.clear();
@@ -300,12 +365,12 @@ ParserRun::Result ParserRun::host_state(int c) {
   }
   if (c == kEof || c == '/' || c == '?' || c == '#' || (special() && c == '\\')) {
     --pointer_;
-    if (special() && buffer_.empty()) return failure("missing host");
-    if (override_ && buffer_.empty() && (includes_credentials() || url_.port_)) {
+    if (special() && text.empty()) return failure("missing host");
+    if (override_ && text.empty() && (includes_credentials() || url_.port_)) {
       done_ = true;
       return {};
     }
-    auto host = parse_host(buffer_, kind);
+    auto host = parse_host(text, kind);
     if (!host) return std::unexpected(host.error());
     set_host(std::move(*host));
     buffer_.clear();
@@ -425,9 +490,17 @@ std::expected<void, ParseError> ParserRun::run() {
         }
         break;
 
-      case ParserState::Scheme:
+      case ParserState::Scheme: {
+        // The scheme's letters in one go, then what ends them.
+        size_t end = find_from_pointer(
+            [](char b) { return !is_ascii_alphanumeric(b) && b != '+' && b != '-' && b != '.'; });
+        for (auto i = static_cast<size_t>(pointer_); i < end; ++i) {
+          buffer_.push_back(to_ascii_lower(input_[i]));
+        }
+        c = skip_to(end);
         if (auto r = scheme_state(c); !r) return r;
         break;
+      } break;
 
       case ParserState::NoScheme:
         if (!base_ || (base_->opaque_path_ && c != '#')) {
@@ -524,11 +597,40 @@ std::expected<void, ParseError> ParserRun::run() {
         break;
 
       case ParserState::Authority:
+        if (buffer_.empty() && !at_sign_seen_) {
+          // Without credentials the authority is all host: go there at once.
+          size_t end = find_from_pointer([&](char b) {
+            return b == '@' || b == '/' || b == '?' || b == '#' || (special() && b == '\\');
+          });
+          if (end == input_.size() || input_[end] != '@') {
+            state_ = ParserState::Host;
+            authority_end_ = end;
+            --pointer_;
+            break;
+          }
+        }
         if (auto r = authority_state(c); !r) return r;
         break;
 
       case ParserState::Host:
       case ParserState::Hostname:
+        if (buffer_.empty() && !inside_brackets_ && !(override_ && url_.scheme_ == "file")) {
+          // A host without brackets in one go, then what ends it.
+          // The authority's end is known when it came from there; the host ends before it.
+          size_t end = authority_end_
+                           ? find_from_pointer_until(*authority_end_,
+                                                     [](char b) { return b == ':' || b == '['; })
+                           : find_from_pointer([&](char b) {
+                               return b == ':' || b == '/' || b == '?' || b == '#' || b == '[' ||
+                                      (special() && b == '\\');
+                             });
+          authority_end_.reset();
+          if (end == input_.size() || input_[end] != '[') {
+            host_text_ = input_.substr(static_cast<size_t>(pointer_), end - pointer_);
+            host_taken_ = true;
+            c = skip_to(end);
+          }
+        }
         if (auto r = host_state(c); !r) return r;
         break;
 
@@ -609,9 +711,35 @@ std::expected<void, ParseError> ParserRun::run() {
         }
         break;
 
-      case ParserState::Path:
-        path_state(c);
+      case ParserState::Path: {
+        // The segment's bytes in one go, then what ends it.
+        bool sp = special(), ov = override_.has_value();
+        auto ends_segment = [sp, ov](char b) {
+          return b == '/' || (sp && b == '\\') || (!ov && (b == '?' || b == '#'));
+        };
+        if (!buffer_.empty() || url_.scheme_ == "file") {
+          c = append_run(buffer_, kPathSet, ends_segment);
+          path_state(c);
+          break;
+        }
+        // An ordinary segment goes straight into the path; dot segments go the long way.
+        size_t segment_start = url_.path_.size();
+        url_.path_.push_back('/');
+        c = append_run(url_.path_, kPathSet, ends_segment);
+        if (url_.path_.size() > segment_start + 1 &&
+            (url_.path_[segment_start + 1] == '.' || url_.path_[segment_start + 1] == '%')) {
+          buffer_.assign(url_.path_, segment_start + 1);
+          url_.path_.resize(segment_start);
+          path_state(c);
+        } else if (c == '?' && !ov) {
+          set_query_empty();
+          state_ = ParserState::Query;
+        } else if (c == '#' && !ov) {
+          set_fragment_empty();
+          state_ = ParserState::Fragment;
+        }
         break;
+      } break;
 
       case ParserState::OpaquePath:
         if (c == '?') {
@@ -634,6 +762,11 @@ std::expected<void, ParseError> ParserRun::run() {
         break;
 
       case ParserState::Query:
+        if (c != kEof) {
+          bool ov = override_.has_value();
+          c = append_run(url_.query_, special() ? kSpecialQuerySet : kQuerySet,
+                         [ov](char b) { return !ov && b == '#'; });
+        }
         if ((!override_ && c == '#') || c == kEof) {
           if (c == '#') {
             set_fragment_empty();
@@ -647,7 +780,9 @@ std::expected<void, ParseError> ParserRun::run() {
 
       case ParserState::Fragment:
         if (c != kEof) {
-          append_encoded(url_.fragment_, static_cast<unsigned char>(c), kFragmentSet);
+          append_encoded(url_.fragment_, input_.substr(static_cast<size_t>(pointer_)),
+                         kFragmentSet);
+          pointer_ = static_cast<ptrdiff_t>(input_.size());
         }
         break;
     }
