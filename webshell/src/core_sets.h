@@ -10,6 +10,10 @@ namespace webshell {
 bool handle_core_command(std::string_view set, std::string_view command, PageCommandCall& call);
 
 // One function per set, each in its own file.
+bool handle_app_command(std::string_view command, PageCommandCall& call);
 bool handle_event_command(std::string_view command, PageCommandCall& call);
+bool handle_path_command(std::string_view command, PageCommandCall& call);
+bool handle_webview_command(std::string_view command, PageCommandCall& call);
+bool handle_window_command(std::string_view command, PageCommandCall& call);
 
 }  // namespace webshell

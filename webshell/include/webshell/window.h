@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _GtkWindow GtkWindow;
@@ -91,5 +92,38 @@ class WindowHandle {
  private:
   std::shared_ptr<Impl> impl_;
 };
+
+// Where a window is and what state it is in, read on the main thread (window_queries.cpp).
+// Positions are on the screen and every length is in physical pixels.
+struct WindowState {
+  bool visible = false, focused = false, maximized = false, minimized = false,
+       fullscreen = false, decorated = false, resizable = false, closable = false,
+       always_on_top = false, enabled = false;
+};
+
+struct MonitorInfo {
+  std::optional<std::string> name;  // the model, when the display reports one
+  PhysicalPosition position;
+  PhysicalSize size;
+  PhysicalPosition work_area_position;
+  PhysicalSize work_area_size;
+  double scale_factor = 1;
+};
+
+Result<WindowState> window_state(const WindowHandle& window);
+// The top-left corner of the content area, and of the frame around it.
+Result<PhysicalPosition> inner_position(const WindowHandle& window);
+Result<PhysicalPosition> outer_position(const WindowHandle& window);
+// The size with the window manager's frame.
+Result<PhysicalSize> outer_size(const WindowHandle& window);
+// None before the window is first shown.
+Result<std::optional<MonitorInfo>> current_monitor(const WindowHandle& window);
+
+// The display's monitors and pointer; they fail when there is no display.
+Result<std::vector<MonitorInfo>> available_monitors();
+// The configured primary monitor, else the first one.
+Result<std::optional<MonitorInfo>> primary_monitor();
+Result<std::optional<MonitorInfo>> monitor_from_point(PhysicalPosition point);
+Result<PhysicalPosition> cursor_position();
 
 }  // namespace webshell
