@@ -3,6 +3,7 @@
 #include "command_names.h"
 #include "trusted_page.h"
 #include "tts.h"
+#include "update.h"
 
 namespace virel::shell {
 
@@ -65,6 +66,15 @@ bool dispatch_page_command(PageCommandCall& call) {
     case PageCommand::TtsStop:
       tts_stop();
       call.reply.resolve(Json(nullptr));
+      return true;
+    case PageCommand::UpdateBegin:
+      call.reply.answer(virel_update_begin(call));
+      return true;
+    case PageCommand::UpdateChunk:
+      call.reply.answer(virel_update_chunk(call));
+      return true;
+    case PageCommand::UpdateInstall:
+      call.reply.answer(virel_update_install(call));
       return true;
     case PageCommand::GateOpen:
     case PageCommand::GateShow:
