@@ -2,7 +2,6 @@
 
 from __future__ import annotations
 
-import json
 import os
 import time
 from pathlib import Path
@@ -10,18 +9,6 @@ from pathlib import Path
 import pytest
 
 from harness import BUILT_IN_START, FAKES_DIR, wait_until
-
-
-def invoke(command: str, args: dict | None = None) -> str:
-    """Page script: the command's reply as {"ok": value} or {"error": rejection text}."""
-    return f"""
-      try {{
-        return {{ok: await window.__VIREL_SHELL__.core.invoke({json.dumps(command)},
-                                                             {json.dumps(args or {})})}};
-      }} catch (e) {{
-        return {{error: String(e)}};
-      }}
-    """
 
 
 def speech_calls(fake_log, count: int, timeout: float = 10) -> list[list[str]]:
@@ -57,7 +44,7 @@ def call(start_shell, platform):
     def start(env=None):
         start_shell(env=env)
         platform.wait_agent(href_prefix=BUILT_IN_START, top=True, timeout=30)
-        return lambda command, args=None: platform.run_js(invoke(command, args),
+        return lambda command, args=None: platform.invoke(command, args,
                                                            href_prefix=BUILT_IN_START, top=True)
 
     return start
