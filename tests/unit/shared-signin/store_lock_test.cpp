@@ -2,62 +2,33 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <fstream>
 #include <sstream>
 
+#include "child_process.h"
 #include "scoped_env.h"
 #include "temp_dir.h"
 #include "virel/signin/stamp.h"
 #include "virel/signin/store_dir.h"
-
-extern char** environ;
 
 namespace virel::signin {
 namespace {
 
 using namespace std::chrono_literals;
 
-// One run of the helper process, started at once and read when asked.
+// One run of the lock helper: its outcome word, and the elapsed milliseconds or the I/O text.
 class Helper {
  public:
-  Helper(const std::string& dir, std::chrono::milliseconds wait, std::chrono::milliseconds hold) {
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    const std::string wait_ms = std::to_string(wait.count());
-    const std::string hold_ms = std::to_string(hold.count());
-    const char* argv[] = {SIGNIN_LOCK_HELPER, dir.c_str(), wait_ms.c_str(), hold_ms.c_str(),
-                          nullptr};
-    if (posix_spawn(&pid_, SIGNIN_LOCK_HELPER, &actions, nullptr, const_cast<char**>(argv),
-                    environ) != 0) {
-      pid_ = -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    out_ = fds[0];
-  }
-  ~Helper() { (void)result(); }
+  Helper(const std::string& dir, std::chrono::milliseconds wait, std::chrono::milliseconds hold)
+      : child_({SIGNIN_LOCK_HELPER, dir, std::to_string(wait.count()),
+                std::to_string(hold.count())}) {}
 
-  // The helper's line: outcome word and elapsed milliseconds (or the I/O text).
   std::pair<std::string, std::string> result() {
-    if (out_ >= 0) {
-      char buffer[256];
-      ssize_t n;
-      while ((n = ::read(out_, buffer, sizeof buffer)) > 0) text_.append(buffer, n);
-      ::close(out_);
-      out_ = -1;
-      if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
-    }
-    std::istringstream line(text_);
+    std::istringstream line(child_.output());
     std::string word, rest;
     line >> word;
     std::getline(line >> std::ws, rest);
@@ -65,9 +36,7 @@ class Helper {
   }
 
  private:
-  pid_t pid_ = -1;
-  int out_ = -1;
-  std::string text_;
+  ChildProcess child_;
 };
 
 void make_lock_file(const std::filesystem::path& path, std::chrono::seconds age) {
