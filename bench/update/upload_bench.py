@@ -2,7 +2,7 @@
 """Uploads a 100 MiB installer from the panel page to the real shell in 1 MiB base64 chunks and
 reports the upload's rate, the shell's own share of it (decode, append and progress payload,
 timed natively by update_bench), the longest main-loop stall seen meanwhile (the slowest
-answer to a quick window query sent all through the upload), and `base64 -d` writing the same
+answer to a quick main-thread command sent all through the upload), and `base64 -d` writing the same
 data to a file. Runs inside the end-to-end sandbox:
 
   tests/e2e/sandbox/run -- /usr/bin/python3 bench/update/upload_bench.py \\
@@ -28,7 +28,7 @@ MIB = 1 << 20
 CHUNKS = 100
 
 # The page sends the chunks one after the other, as the panel does, while a second loop keeps
-# asking a quick query that only the shell's main loop can answer.
+# asking a quick command that only the shell's main loop can answer.
 UPLOAD = """
   const shell = window.__VIREL_SHELL__;
   const chunk = %s;
@@ -38,7 +38,7 @@ UPLOAD = """
   const probe = (async () => {
     while (uploading) {
       const t = performance.now();
-      await shell.core.invoke("plugin:window|is_visible", {});
+      await shell.core.invoke("virel_app_ready", {});
       slowest = Math.max(slowest, performance.now() - t);
       probes++;
     }
@@ -48,14 +48,21 @@ UPLOAD = """
   for (let i = 0; i < %d; i++) await shell.core.invoke("virel_update_chunk", {data: chunk});
   const elapsed = performance.now() - started;
   uploading = false;
+  // The same body rejected at its first byte: what carrying a chunk to the handler costs.
+  const refused = "*" + chunk.slice(1);
+  const carried = performance.now();
+  for (let i = 0; i < 20; i++) {
+    await shell.core.invoke("virel_update_chunk", {data: refused}).catch(() => {});
+  }
+  const carry_ms = (performance.now() - carried) / 20;
   await probe;
   await stop();
-  return {elapsed_ms: elapsed, probes, slowest_probe_ms: slowest, events};
+  return {elapsed_ms: elapsed, carry_ms, probes, slowest_probe_ms: slowest, events};
 """
 
 
 def native_chunk_ms(update_bench: str) -> float:
-    out = subprocess.run([update_bench, "--benchmark_filter=BM_ShellChunk$",
+    out = subprocess.run([update_bench, "--benchmark_filter=BM_ShellChunk/",
                           "--benchmark_format=json", "--benchmark_min_time=1"],
                          capture_output=True, text=True, check=True).stdout
     run = json.loads(out)["benchmarks"][0]
@@ -107,12 +114,14 @@ def main() -> int:
     upload_s = page["elapsed_ms"] / 1000
     shell_s = chunk_ms * CHUNKS / 1000
     print(f"upload of {CHUNKS} MiB from the page: {upload_s:.2f} s, {CHUNKS / upload_s:.0f} MiB/s")
+    print(f"a chunk's round trip from the page: {page['elapsed_ms'] / CHUNKS:.1f} ms; the same "
+          f"body refused at its first byte: {page['carry_ms']:.1f} ms")
     print(f"shell's own handling (decode, append, payload): {chunk_ms:.2f} ms a chunk, "
           f"{shell_s:.2f} s in all, {100 * shell_s / upload_s:.0f}% of the upload")
     print(f"base64 -d of the same {CHUNKS} MiB to a file: {b64d_s:.2f} s, "
           f"{CHUNKS / b64d_s:.0f} MiB/s")
     print(f"shell's handling / base64 -d: {shell_s / b64d_s:.2f}x (target at most 1.5x)")
-    print(f"longest main-loop stall (slowest of {page['probes']} window queries): "
+    print(f"longest main-loop stall (slowest of {page['probes']} ready queries): "
           f"{page['slowest_probe_ms']:.0f} ms")
     return 0
 

@@ -152,6 +152,10 @@ def test_other_platform_pages_may_not_update(panel, platform):
     assert not panel.folder.exists()
 
 
+def wait_calls(fake_log, prog: str) -> list[list[str]]:
+    return harness.wait_until(lambda: fake_log.calls(prog), 10, f"a call of {prog}")
+
+
 def install_and_expect_exit(panel) -> str:
     reply = panel.call("virel_update_install")
     replied = time.monotonic()
@@ -168,7 +172,7 @@ def test_a_package_goes_to_the_desktop_opener_and_the_shell_exits(panel, fake_lo
     panel.upload("virel_1.0.deb", [b64(b"a package")], total=9)
     path = install_and_expect_exit(panel)
     assert path == str(panel.folder / "virel_1.0.deb")
-    assert fake_log.wait_calls("xdg-open", 1) == [[path]]
+    assert wait_calls(fake_log, "xdg-open") == [[path]]
 
 
 def test_an_appimage_is_made_executable_and_run_without_arguments(panel, fake_log):
@@ -176,7 +180,7 @@ def test_an_appimage_is_made_executable_and_run_without_arguments(panel, fake_lo
     panel.upload("Shell.AppImage", chunks_of(installer, 60), total=len(installer))
     path = install_and_expect_exit(panel)
     assert stat.S_IMODE(os.stat(path).st_mode) == 0o755
-    assert fake_log.wait_calls("appimage", 1) == [[]]
+    assert wait_calls(fake_log, "appimage") == [[]]
 
 
 def test_a_windows_setup_runs_with_the_update_switches_once_executable(panel, fake_log):
@@ -188,4 +192,4 @@ def test_a_windows_setup_runs_with_the_update_switches_once_executable(panel, fa
     assert panel.shell.alive
     os.chmod(panel.folder / "Setup.exe", 0o755)
     install_and_expect_exit(panel)
-    assert fake_log.wait_calls("setup", 1) == [["/S", "/UPDATE", "/R"]]
+    assert wait_calls(fake_log, "setup") == [["/S", "/UPDATE", "/R"]]
