@@ -4,7 +4,9 @@ from __future__ import annotations
 
 import pytest
 
-from harness import BUILT_IN_START, PLATFORM_HOST, PLATFORM_HOST2, wait_until
+from pathlib import Path
+
+from harness import BUILT_IN_START, PLATFORM_HOST, PLATFORM_HOST2, descendants, wait_until
 
 PERSIAN_TITLE = "آتلاسوری"
 
@@ -71,6 +73,29 @@ def test_prologue_is_not_run_in_frames(start_shell, platform):
     assert "__VL_BOOT_LANG" not in frame["early"]
 
 
+def web_process_environment(shell) -> dict[str, str]:
+    """The environment the engine's web process was started with: the shell's own, as set
+    before the engine started."""
+    for pid in descendants(shell.pid):
+        try:
+            if Path(f"/proc/{pid}/comm").read_text().strip().startswith("WebKitWebProces"):
+                raw = Path(f"/proc/{pid}/environ").read_bytes()
+                return dict(e.decode(errors="replace").partition("=")[::2]
+                            for e in raw.split(b"\0") if e)
+        except OSError:
+            continue
+    raise AssertionError("no web process found")
+
+
+@pytest.mark.parametrize("given, want", [(None, "1"), ("", ""), ("0", "0")])
+def test_webkit_switches_are_set_only_when_absent(start_shell, platform, given, want):
+    names = ("WEBKIT_DISABLE_DMABUF_RENDERER", "WEBKIT_DISABLE_COMPOSITING_MODE")
+    shell = start_shell(env={name: given for name in names})
+    main_page(platform)
+    env = web_process_environment(shell)
+    assert [env.get(name) for name in names] == [want, want]
+
+
 def test_sign_in_gate_off_is_logged(start_shell, platform):
     shell = start_shell(env={"VIREL_SHARED_SIGNIN": " 0 "})
     main_page(platform)
@@ -114,7 +139,7 @@ def test_closing_the_window_ends_the_shell_with_status_zero(start_shell, platfor
 def test_without_a_display_the_shell_fails_with_a_diagnostic(start_shell):
     shell = start_shell(env={"DISPLAY": None, "WAYLAND_DISPLAY": None})
     assert shell.wait_exit(timeout=15) != 0
-    assert shell.stderr().strip(), "no diagnostic on standard error"
+    assert "error while running virel desktop shell: " in shell.stderr()
     assert not shell.windows()
 
 
