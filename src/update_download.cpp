@@ -23,6 +23,7 @@ constexpr const char* kNoDownload = "no download in progress";
 constexpr const char* kIncomplete = "incomplete download";
 constexpr const char* kSizeMismatch = "size mismatch";
 
+// A mutex that cannot be taken leaves the download state unusable, which the page hears as such.
 std::expected<std::unique_lock<std::mutex>, std::string> lock_slot(UpdateSlot& slot) {
   try {
     return std::unique_lock(slot.mutex);
