@@ -88,3 +88,13 @@ def test_refusal_not_found_and_argument_texts(shell, platform):
                  "command tts_speak missing required key text"}
     assert call_from_main(platform, "tts_speak", {"text": "hi", "rate": "fast"})["error"].startswith(
         "invalid args `rate` for command `tts_speak`: ")
+
+
+def test_a_sandboxed_frame_of_the_platform_itself_is_refused(shell, platform):
+    # Its origin is opaque ("null"), whatever its address says.
+    inner = platform.add_page("/e2e/sandboxed", "<p>sandboxed</p>", label="sandboxed")
+    outer = platform.add_page("/e2e/with-sandbox",
+                              f"<iframe sandbox='allow-scripts' src='{inner}'></iframe>")
+    platform.navigate(outer, href_prefix=BUILT_IN_START)
+    assert platform.run_js(invoke("virel_app_ready"), href_prefix=inner, top=False) == {
+        "error": "Command virel_app_ready not allowed by ACL"}
