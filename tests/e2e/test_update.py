@@ -103,6 +103,10 @@ def test_without_a_total_every_event_has_no_percent(panel):
     assert out["chunks"] == [2, 4, 6]
     assert out["events"] == [progress(2, 0, -1), progress(4, 0, -1), progress(6, 0, -1)]
     assert (panel.folder / "virel.deb").read_bytes() == b"hihihi"
+    # A null total is no total either.
+    assert panel.call("virel_update_begin", {"filename": "virel.deb", "total": None}) == {
+        "ok": str(panel.folder / "virel.deb")}
+    assert panel.upload(None, ["aGk="])["events"] == [progress(2, 0, -1)]
 
 
 def test_refusals_have_their_texts(panel):
