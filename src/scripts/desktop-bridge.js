@@ -68,8 +68,18 @@
     return Promise.resolve(false);
   }
 
+  // Never splits a surrogate pair: half a character is not valid text, and the shell would
+  // refuse the whole request.
+  function cutText(text) {
+    var end = MAX_TEXT;
+    var last = text.charCodeAt(end - 1);
+    var next = text.charCodeAt(end);
+    if (last >= 0xd800 && last <= 0xdbff && next >= 0xdc00 && next <= 0xdfff) end--;
+    return text.slice(0, end);
+  }
+
   function speak(data) {
-    var text = typeof data.text === "string" ? data.text.slice(0, MAX_TEXT).trim() : "";
+    var text = typeof data.text === "string" ? cutText(data.text).trim() : "";
     if (text === "") return;
     var lang = typeof data.lang === "string" ? data.lang : "fa-IR";
     var rate = typeof data.rate === "number" && data.rate > 0 && data.rate <= 2 ? data.rate : 1.0;

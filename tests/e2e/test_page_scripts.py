@@ -83,6 +83,10 @@ def test_speech_from_the_panel_itself(shell, platform, fake_log):
     fake_log.clear()
     in_panel(platform, post(speak("a" * 500, rate=2.5)))
     assert speech_calls(fake_log, 2) == [["-C"], ["-r", "0", "-l", "fa", "--", "a" * 400]]
+    # A character that straddles the cut is left out whole.
+    fake_log.clear()
+    in_panel(platform, post(speak("a" * 399 + "😀 and more")))
+    assert speech_calls(fake_log, 2) == [["-C"], ["-r", "0", "-l", "fa", "--", "a" * 399]]
 
 
 # Frames over plain http cannot be had here: the engine blocks them inside an https page, and

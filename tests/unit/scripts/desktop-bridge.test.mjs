@@ -67,6 +67,8 @@ test("speak cuts, trims and defaults its fields", async () => {
     [{ text: "  salam \n" }, "salam", "fa-IR", 1],
     [{ text: " ".repeat(398) + "abcd" }, "ab", "fa-IR", 1],
     [{ text: "😀".repeat(250) }, "😀".repeat(200), "fa-IR", 1],
+    [{ text: "a" + "😀".repeat(250) }, "a" + "😀".repeat(199), "fa-IR", 1],
+    [{ text: "a".repeat(399) + "\ud83d" }, "a".repeat(399) + "\ud83d", "fa-IR", 1],
     [{ text: " \t\n\u00a0\u3000" }, null],
     [{ text: "" }, null],
     [{ text: 5 }, null],
