@@ -10,7 +10,6 @@ import ssl
 import struct
 import subprocess
 import threading
-import time
 import zlib
 from http.server import BaseHTTPRequestHandler, HTTPServer
 from pathlib import Path
@@ -315,9 +314,16 @@ def leftovers_after(action):
     tmp = Path(os.environ["TMPDIR"])
     pids, dirs = live_pids(), set(tmp.glob("virel-sandbox.*"))
     result = action()
-    # Allow the kernel a moment to reap the namespace; the check itself is not timed.
-    time.sleep(0.2)
-    return result, live_pids() - pids - {os.getpid()}, set(tmp.glob("virel-sandbox.*")) - dirs
+
+    def left():
+        return live_pids() - pids - {os.getpid()}, set(tmp.glob("virel-sandbox.*")) - dirs
+
+    # The kernel may take a moment to reap the ended namespace.
+    try:
+        harness.wait_until(lambda: left() == (set(), set()), 5, "the sandbox gone")
+    except AssertionError:
+        pass
+    return (result, *left())
 
 
 @pytest.mark.parametrize("script,status", [

@@ -17,7 +17,7 @@ Control calls, under /__control/api/ (the request log itself is the server's /__
     POST   users       {id?}       -> {id, accessToken}: a new user (or a new token for a known
                                       one) with an access token for /api/sso/ticket
     GET    users/<id>              -> {id, sessions, webSessions}: counts of live sessions
-    POST   faults      {path, kind, once?: true, delay_s?}
+    POST   faults      {path, kind, once?: true, delay_s?, length?}
                        the next call (or every call, once=false) of that endpoint answers:
                          "401", "403", "500"    that status
                          "slow"                 the normal reply after delay_s (default 10 s)
@@ -26,7 +26,8 @@ Control calls, under /__control/api/ (the request log itself is the server's /__
                          "not-json"             200 with an HTML body
                          "truncated"            200 with half of a JSON body, then closed
                          "empty-array"          200 with []
-                         "short-ticket"         the ticket reply with a 15-byte ticket
+                         "short-ticket"         the ticket reply with a ticket of `length`
+                                                bytes (default 15)
                          "numeric-user-id"      the client-session reply with user.id 42
     DELETE faults                  forget every fault
     POST   reset                   forget users, sessions and faults (also /__control/reset)
@@ -54,6 +55,7 @@ class Fault:
     kind: str
     once: bool
     delay_s: float
+    length: int = 15
 
 
 @dataclass
@@ -138,7 +140,7 @@ def new_session(user: str) -> tuple[str, str]:
     return access, refresh
 
 
-def ticket(request: Request, short: bool) -> Response:
+def ticket(request: Request, length: int | None) -> Response:
     auth = request.headers.get("authorization", "")
     if not auth.startswith("Bearer "):
         return error(401, "no access token")
@@ -148,7 +150,7 @@ def ticket(request: Request, short: bool) -> Response:
             return error(401, "access token not valid")
         value = token()
         STATE.tickets[value] = owner[0]
-    return Response.json({"ticket": value[:15] if short else value})
+    return Response.json({"ticket": value if length is None else value[:length]})
 
 
 def client_session(request: Request, numeric_id: bool) -> Response:
@@ -229,8 +231,8 @@ def handle(request: Request) -> Response | None:
         return error(405, f"{path} takes {want}")
     fault = take_fault(path)
     routes = {
-        "/api/sso/ticket": lambda: ticket(request, short=fault is not None
-                                          and fault.kind == "short-ticket"),
+        "/api/sso/ticket": lambda: ticket(
+            request, fault.length if fault and fault.kind == "short-ticket" else None),
         "/api/sso/client-session": lambda: client_session(
             request, numeric_id=fault is not None and fault.kind == "numeric-user-id"),
         "/api/auth/refresh": lambda: refresh_tokens(request),
@@ -267,7 +269,7 @@ def control(request: Request) -> Response | None:
         if path not in ENDPOINTS or kind not in FAULT_KINDS:
             return error(400, f"path one of {ENDPOINTS}, kind one of {FAULT_KINDS}")
         fault = Fault(kind, bool(data.get("once", True)),
-                      float(data.get("delay_s") or DEFAULT_DELAY_S))
+                      float(data.get("delay_s") or DEFAULT_DELAY_S), int(data.get("length", 15)))
         with LOCK:
             STATE.faults.setdefault(path, []).append(fault)
         return Response.json({"ok": True})

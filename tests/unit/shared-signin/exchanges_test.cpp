@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <future>
@@ -14,6 +15,8 @@
 #include "child_process.h"
 #include "platform_control.h"
 #include "temp_dir.h"
+#include "virel/signin/platform_origin.h"
+#include "virel/signin/session_url.h"
 
 namespace virel::signin {
 namespace {
@@ -167,6 +170,67 @@ TEST_F(Exchanges, EachReplyClassOfEachEndpoint) {
     EXPECT_EQ(got, c.want) << c.path << " " << c.kind;
     platform_.clear_faults();
   }
+}
+
+TEST_F(Exchanges, TicketOfSixteenBytesIsTheShortestAccepted) {
+  auto client = signin_http_client();
+  for (const auto& [length, accepted] : {std::pair{15, false}, {16, true}}) {
+    platform_.set_fault("/api/sso/ticket", "short-ticket", true, {{"length", length}});
+    const auto ticket = request_ticket(client, access_);
+    EXPECT_EQ(ticket.has_value(), accepted) << length;
+    EXPECT_EQ(ticket ? std::optional<NetFailure>() : ticket.error(),
+              accepted ? std::optional<NetFailure>() : NetFailure::Malformed);
+  }
+}
+
+struct PageReply {
+  long status = 0;
+  std::string location;
+  std::string set_cookie;
+};
+
+// One GET that does not follow a redirect, as a web view's first load sees it.
+PageReply get_page(const std::string& url) {
+  PageReply reply;
+  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
+  curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, 10L);
+  curl_easy_setopt(curl.get(), CURLOPT_HEADERDATA, &reply);
+  curl_easy_setopt(
+      curl.get(), CURLOPT_HEADERFUNCTION, +[](char* data, size_t size, size_t count, void* out) {
+        auto* r = static_cast<PageReply*>(out);
+        std::string line(data, size * count);
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
+          line.pop_back();
+        }
+        const auto colon = line.find(": ");
+        if (colon == std::string::npos) return size * count;
+        std::string name = line.substr(0, colon);
+        for (auto& ch : name) ch = static_cast<char>(std::tolower(ch));
+        if (name == "location") r->location = line.substr(colon + 2);
+        if (name == "set-cookie") r->set_cookie = line.substr(colon + 2);
+        return size * count;
+      });
+  curl_easy_setopt(
+      curl.get(), CURLOPT_WRITEFUNCTION,
+      +[](char*, size_t size, size_t count, void*) { return size * count; });
+  if (curl_easy_perform(curl.get()) == CURLE_OK) {
+    curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &reply.status);
+  }
+  return reply;
+}
+
+TEST_F(Exchanges, SessionAddressSignsInAndReturnsToTheStartPath) {
+  auto client = signin_http_client();
+  const auto ticket = request_ticket(client, access_);
+  ASSERT_TRUE(ticket);
+  const std::string start = std::string(kPlatformOrigin) + "/app/mapquill?standalone=1&sv=1.0.0.14";
+  const auto address = session_url(*ticket, safe_next_path(start));
+  const auto first = get_page(address);
+  EXPECT_EQ(first.status, 302);
+  EXPECT_EQ(first.location, "/app/mapquill?standalone=1&sv=1.0.0.14");
+  EXPECT_TRUE(first.set_cookie.starts_with("virel_session=")) << first.set_cookie;
+  EXPECT_EQ(get_page(address).status, 401);  // the ticket is spent
 }
 
 // Headers that never come and a body that never comes both end within the 8 s bound.

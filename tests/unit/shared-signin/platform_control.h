@@ -59,8 +59,12 @@ class PlatformControl {
 
   nlohmann::json user(const std::string& id) const { return call("GET", "/api/users/" + id); }
 
-  void set_fault(const std::string& path, const std::string& kind, bool once = true) const {
-    call("POST", "/api/faults", {{"path", path}, {"kind", kind}, {"once", once}});
+  void set_fault(const std::string& path, const std::string& kind, bool once = true,
+                 nlohmann::json extra = nlohmann::json::object()) const {
+    extra["path"] = path;
+    extra["kind"] = kind;
+    extra["once"] = once;
+    call("POST", "/api/faults", extra);
   }
 
   void clear_faults() const { call("DELETE", "/api/faults"); }
