@@ -1,9 +1,12 @@
 #include "dispatch.h"
 
+#include <webshell/runtime.h>
+
 #include "command_names.h"
 #include "trusted_page.h"
 #include "tts.h"
 #include "update.h"
+#include "window_commands.h"
 
 namespace virel::shell {
 
@@ -45,6 +48,15 @@ CommandReply speak(const PageCommandCall& call) {
   return Json(nullptr);
 }
 
+// A task command's call moves into a task on the run time, which answers it when the body ends;
+// the handler returns at once.
+void spawn_task(PageCommandCall& call, CommandReply (*body)(const PageCommandCall&)) {
+  webshell::runtime::spawn([call = std::move(call), body]() mutable {
+    CommandReply reply = body(call);
+    call.reply.answer(std::move(reply));
+  });
+}
+
 }  // namespace
 
 bool is_trusted_panel_webview(const webshell::WindowHandle& window) {
@@ -66,6 +78,15 @@ bool dispatch_page_command(PageCommandCall& call) {
     case PageCommand::TtsStop:
       tts_stop();
       call.reply.resolve(Json(nullptr));
+      return true;
+    case PageCommand::WindowCtl:
+      spawn_task(call, virel_window_ctl);
+      return true;
+    case PageCommand::OpenWindow:
+      spawn_task(call, virel_open_window);
+      return true;
+    case PageCommand::OpenAppWindow:
+      call.reply.answer(virel_open_app_window(call));
       return true;
     case PageCommand::UpdateBegin:
       call.reply.answer(virel_update_begin(call));
