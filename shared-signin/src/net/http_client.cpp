@@ -66,18 +66,14 @@ HttpClient::HttpClient(Settings settings) : settings_(std::move(settings)) {
   CURL* curl = curl_easy_init();
   if (!curl) return;
   auto handle = std::make_unique<Handle>(curl);
+  const auto set_ms = [curl](CURLoption option, std::chrono::milliseconds ms) {
+    return curl_easy_setopt(curl, option, static_cast<long>(ms.count())) == CURLE_OK;
+  };
   // No signals: the client runs on worker threads, where a time-out alarm is unsafe.
   bool ok = curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
-            curl_easy_setopt(
-                curl, CURLOPT_TIMEOUT_MS,
-                static_cast<long>(std::chrono::milliseconds(settings_.total_timeout).count())) ==
-                CURLE_OK;
+            set_ms(CURLOPT_TIMEOUT_MS, settings_.total_timeout);
   if (settings_.connect_timeout) {
-    ok = ok &&
-         curl_easy_setopt(
-             curl, CURLOPT_CONNECTTIMEOUT_MS,
-             static_cast<long>(std::chrono::milliseconds(*settings_.connect_timeout).count())) ==
-             CURLE_OK;
+    ok = ok && set_ms(CURLOPT_CONNECTTIMEOUT_MS, *settings_.connect_timeout);
   }
   if (settings_.user_agent) {
     ok = ok && curl_easy_setopt(curl, CURLOPT_USERAGENT, settings_.user_agent->c_str()) == CURLE_OK;
