@@ -28,7 +28,7 @@ void on_floor_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMe
 }
 
 struct Figures {
-  double median_ms, p99_ms;
+  double median_ms, p99_ms, mean_ms = 0;
 };
 
 Figures figures(const std::vector<Clock::time_point>& arrivals) {
@@ -37,6 +37,7 @@ Figures figures(const std::vector<Clock::time_point>& arrivals) {
     gaps.push_back(
         std::chrono::duration<double, std::milli>(arrivals[i] - arrivals[i - 1]).count());
   }
+  if (gaps.empty()) return {0, 0};
   std::sort(gaps.begin(), gaps.end());
   return {gaps[gaps.size() / 2], gaps[gaps.size() * 99 / 100]};
 }
@@ -44,11 +45,16 @@ Figures figures(const std::vector<Clock::time_point>& arrivals) {
 // Runs `loop_js` in the page and gives the gaps between the arrivals it caused.
 Figures measure(const webshell::WindowHandle& window, const std::string& loop_js) {
   (void)window.with_webview([](WebKitWebView*) { g_arrivals.clear(); });
+  auto start = Clock::now();
   auto done = probe::run_js(window, loop_js, std::chrono::seconds(300));
+  double mean_ms =
+      std::chrono::duration<double, std::milli>(Clock::now() - start).count() / (kCalls + kWarmUp);
   if (done != "done") std::fprintf(stderr, "bench: the loop ended with %s\n", done.dump().c_str());
   std::vector<Clock::time_point> arrivals;
   (void)window.with_webview([&](WebKitWebView*) { arrivals = g_arrivals; });
-  return figures(arrivals);
+  Figures f = figures(arrivals);
+  f.mean_ms = mean_ms;
+  return f;
 }
 
 void run(webshell::AppHandle app, webshell::WindowHandle window) {
@@ -63,10 +69,10 @@ void run(webshell::AppHandle app, webshell::WindowHandle window) {
                                       "; ++i) await webkit.messageHandlers.floor.postMessage(i);"
                                       " return 'done';");
   std::printf("page command round trip over %d calls\n", kCalls);
-  std::printf("  invoke (scheme, admitted): median %.3f ms, p99 %.3f ms\n", invoke.median_ms,
-              invoke.p99_ms);
-  std::printf("  floor (script message reply): median %.3f ms, p99 %.3f ms\n", floor.median_ms,
-              floor.p99_ms);
+  std::printf("  invoke (scheme, admitted): median %.3f ms, p99 %.3f ms, mean %.3f ms\n",
+              invoke.median_ms, invoke.p99_ms, invoke.mean_ms);
+  std::printf("  floor (script message reply): median %.3f ms, p99 %.3f ms, mean %.3f ms\n",
+              floor.median_ms, floor.p99_ms, floor.mean_ms);
   std::printf("  median ratio %.2fx (target at most 1.5x)\n", invoke.median_ms / floor.median_ms);
   std::fflush(stdout);
   (void)window.close();

@@ -13,6 +13,7 @@ namespace {
 
 constexpr std::size_t kMaxBody = std::size_t{64} << 20;
 constexpr gsize kReadChunk = std::size_t{1} << 20;
+constexpr const char* kTooLarge = "invalid request: the body is larger than 64 MiB";
 
 std::string not_allowed(std::string_view key) {
   return "Command " + std::string(key) + " not allowed by ACL";
@@ -134,13 +135,47 @@ void on_body_chunk(GObject* source, GAsyncResult* result, gpointer data) {
   const char* bytes = static_cast<const char*>(g_bytes_get_data(chunk.get(), &size));
   if (size == 0) return dispatch(std::move(read));
   if (read->body.size() + size > kMaxBody) {
-    return fail(read->state, "invalid request: the body is larger than 64 MiB");
+    return fail(read->state, kTooLarge);
   }
   read->body.append(bytes, size);
   read_body(std::move(read));
 }
 
+// Takes what the stream holds without waiting; the engine usually hands the whole body over
+// in memory, and then no trip through the main loop is needed.
+enum class Drained { End, WouldBlock, Failed, TooLarge };
+Drained drain_available(BodyRead& read) {
+  auto* pollable = G_IS_POLLABLE_INPUT_STREAM(read.stream.get())
+                       ? G_POLLABLE_INPUT_STREAM(read.stream.get())
+                       : nullptr;
+  if (!pollable || !g_pollable_input_stream_can_poll(pollable)) return Drained::WouldBlock;
+  char buffer[65536];
+  while (true) {
+    GError* error = nullptr;
+    gssize n =
+        g_pollable_input_stream_read_nonblocking(pollable, buffer, sizeof buffer, nullptr, &error);
+    if (n == 0) return Drained::End;
+    if (n < 0) {
+      bool would_block = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_WOULD_BLOCK);
+      g_error_free(error);
+      return would_block ? Drained::WouldBlock : Drained::Failed;
+    }
+    if (read.body.size() + n > kMaxBody) return Drained::TooLarge;
+    read.body.append(buffer, n);
+  }
+}
+
 void read_body(std::unique_ptr<BodyRead> read) {
+  switch (drain_available(*read)) {
+    case Drained::End:
+      return dispatch(std::move(read));
+    case Drained::Failed:
+      return fail(read->state, "invalid request: the body could not be read");
+    case Drained::TooLarge:
+      return fail(read->state, kTooLarge);
+    case Drained::WouldBlock:
+      break;
+  }
   GInputStream* stream = read->stream.get();
   g_input_stream_read_bytes_async(stream, kReadChunk, G_PRIORITY_DEFAULT, nullptr, on_body_chunk,
                                   read.release());

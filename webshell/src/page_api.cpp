@@ -12,6 +12,7 @@ constexpr std::string_view kBody = R"JS(
   // Taken now, so that page scripts that replace them later cannot see the calls.
   const post = window.fetch.bind(window);
   const toJson = JSON.stringify;
+  const parse = JSON.parse;
   const endpoint = "ipc://localhost/";
 
   function invoke(command, args) {
@@ -23,8 +24,8 @@ constexpr std::string_view kBody = R"JS(
     } else {
       body = toJson(args === undefined ? {} : args);
     }
-    return post(url, { method: "POST", body, cache: "no-store" }).then(
-      (reply) => reply.ok ? reply.json() : reply.text().then((text) => Promise.reject(text)),
+    return post(url, { method: "POST", body }).then(
+      (reply) => reply.text().then((text) => reply.ok ? parse(text) : Promise.reject(text)),
       (failure) => Promise.reject(String(failure && failure.message || failure)));
   }
 
