@@ -14,10 +14,9 @@ struct LockError {
 };
 
 // The cross-process store lock. It is its own guard: the lock file goes when the value does,
-// on every path, unless it was released before.
+// on every path, unless it was released before. Only acquire_store_lock makes a held one.
 class StoreLock {
  public:
-  StoreLock(std::string path, bool held) : path_(std::move(path)), held_(held) {}
   StoreLock(StoreLock&& other) noexcept;
   StoreLock& operator=(StoreLock&& other) noexcept;
   StoreLock(const StoreLock&) = delete;
@@ -32,6 +31,9 @@ class StoreLock {
   bool touch() const;
 
  private:
+  StoreLock(std::string path, bool held) : path_(std::move(path)), held_(held) {}
+  friend std::expected<StoreLock, LockError> acquire_store_lock(std::string_view dir,
+                                                                std::chrono::milliseconds wait);
   friend void release_store_lock(StoreLock& lock);
   std::string path_;
   bool held_;
