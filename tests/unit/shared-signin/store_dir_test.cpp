@@ -51,18 +51,15 @@ TEST(SharedSigninGate, OffOnlyForATrimmedZero) {
            {"0", false},
            {"  0\t", false},
            {"0\n", false},
-           {"\xe2\x80\x83"
-            "0",
-            false},  // em space
+           {"\u20030", false},  // em space, then 0
+           {"0\u2003", false},
            {"00", true},
            {"false", true},
            {"", true},
            {std::nullopt, true},
            {"1", true},
            {"0 0", true},
-           {"\xff"
-            "0",
-            true},
+           {std::string(1, '\xff') + "0", true},
        }) {
     ScopedEnv env;
     env.set("VIREL_SHARED_SIGNIN", c.value);
