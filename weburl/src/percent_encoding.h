@@ -11,14 +11,16 @@ namespace weburl {
 // byte by byte is the same as encoding its code point.
 class EncodeSet {
  public:
-  constexpr EncodeSet(std::string_view extra, const EncodeSet* base = nullptr) {
-    if (base) {
-      table_ = base->table_;
-    } else {
-      for (unsigned c = 0; c < 0x20; ++c) table_[c] = true;
-      for (unsigned c = 0x7f; c < 0x100; ++c) table_[c] = true;
-    }
-    for (char c : extra) table_[static_cast<unsigned char>(c)] = true;
+  // The C0 control percent-encode set.
+  constexpr EncodeSet() {
+    for (unsigned c = 0; c < 0x20; ++c) table_[c] = true;
+    for (unsigned c = 0x7f; c < 0x100; ++c) table_[c] = true;
+  }
+  // This set and the bytes of `extra`.
+  constexpr EncodeSet with(std::string_view extra) const {
+    EncodeSet out = *this;
+    for (char c : extra) out.table_[static_cast<unsigned char>(c)] = true;
+    return out;
   }
   constexpr bool contains(unsigned char c) const { return table_[c]; }
 
@@ -26,12 +28,12 @@ class EncodeSet {
   std::array<bool, 256> table_{};
 };
 
-inline constexpr EncodeSet kC0ControlSet{""};
-inline constexpr EncodeSet kFragmentSet{" \"<>`", &kC0ControlSet};
-inline constexpr EncodeSet kQuerySet{" \"#<>", &kC0ControlSet};
-inline constexpr EncodeSet kSpecialQuerySet{"'", &kQuerySet};
-inline constexpr EncodeSet kPathSet{"?^`{}", &kQuerySet};
-inline constexpr EncodeSet kUserinfoSet{"/:;=@[\\]^|", &kPathSet};
+inline constexpr EncodeSet kC0ControlSet;
+inline constexpr EncodeSet kFragmentSet = kC0ControlSet.with(" \"<>`");
+inline constexpr EncodeSet kQuerySet = kC0ControlSet.with(" \"#<>");
+inline constexpr EncodeSet kSpecialQuerySet = kQuerySet.with("'");
+inline constexpr EncodeSet kPathSet = kQuerySet.with("?^`{}");
+inline constexpr EncodeSet kUserinfoSet = kPathSet.with("/:;=@[\\]^|");
 
 inline void percent_encode_byte(std::string& out, unsigned char c) {
   static constexpr char kHex[] = "0123456789ABCDEF";
