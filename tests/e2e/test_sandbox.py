@@ -276,15 +276,18 @@ def test_screenshot_shows_what_a_person_sees(platform, start_browser, tmp_path):
     url = platform.add_page("/red", "<!doctype html><body style='background:#c03'>")
     window = start_browser(url).main_window()
     platform.wait_agent(href_prefix=url, timeout=30)
-    png = harness.screenshot(tmp_path / "s.png").read_bytes()
-    width, height = struct.unpack(">II", png[16:24])
-    assert (width, height) == (1920, 1080)
-    start = png.index(b"IDAT") + 4
-    rows = zlib.decompress(png[start:png.index(b"IEND") - 8])
     g = window.geometry
     x, y = g.x + g.width // 2, g.y + g.height - 20  # well inside the page
-    at = y * (1 + width * 3) + 1 + x * 3
-    assert rows[at:at + 3] == b"\xcc\x00\x33"
+
+    def pixel():
+        png = harness.screenshot(tmp_path / "s.png").read_bytes()
+        assert struct.unpack(">II", png[16:24]) == (1920, 1080)
+        rows = zlib.decompress(png[png.index(b"IDAT") + 4:png.index(b"IEND") - 8])
+        at = y * (1 + 1920 * 3) + 1 + x * 3
+        return rows[at:at + 3]
+
+    # The page registers before its first paint.
+    harness.wait_until(lambda: pixel() == b"\xcc\x00\x33", 10, "the page's colour on screen")
 
 
 def test_a_closed_window_ends_its_program_and_exit_code_is_read(platform, start_browser):
