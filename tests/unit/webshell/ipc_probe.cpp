@@ -291,6 +291,53 @@ TEST(Windows, AClosedWindowAnswersItsPendingCallsAndFailsOperations) {
   EXPECT_TRUE(invoke(*g_main, "echo").contains("ok"));
 }
 
+TEST(RemotePages, AdmittedByTheirOwnOriginFramesToo) {
+  if (!std::getenv("VIREL_PLATFORM_CONTROL")) {
+    GTEST_SKIP() << "needs the stand-in platform of the end-to-end sandbox";
+  }
+  ASSERT_EQ(probe::control("page", {{"host", "app.virel.test"},
+                                    {"path", "/probe/framed"},
+                                    {"html",
+                                     "<!doctype html><title>framed</title>"
+                                     "<iframe src='https://evil.test/probe/inner'></iframe>"}}),
+            (PageValue{{"ok", true}}));
+  ASSERT_EQ(probe::control("page", {{"host", "evil.test"},
+                                    {"path", "/probe/inner"},
+                                    {"html", "<!doctype html><title>inner</title>"}}),
+            (PageValue{{"ok", true}}));
+  webshell::WindowOptions options;
+  options.label = "second";
+  options.url = webshell::ExternalUrl{*weburl::parse("https://app.virel.test/probe/framed?q#f")};
+  auto second = g_app->build_window(options);
+  ASSERT_TRUE(second) << second.error();
+  ASSERT_TRUE(probe::wait_loaded(*second, "https://app.virel.test/"));
+
+  auto got = invoke(*second, "echo");
+  ASSERT_TRUE(got.contains("ok")) << got.dump();
+  EXPECT_EQ(got["ok"]["origin"], "https://app.virel.test");
+  EXPECT_EQ(got["ok"]["window"], "second");
+  // Granted to remote pages only: admitted here, then unknown to the handler.
+  EXPECT_EQ(invoke(*second, "remote_only"), err("Command remote_only not found"));
+  // The foreign frame inside the admitted page is judged by its own origin.
+  EXPECT_EQ(probe::control("run", {{"href_prefix", "https://evil.test/probe/inner"},
+                                   {"script",
+                                    "try { return {ok: await __PROBE__.core.invoke('echo', {})}; }"
+                                    " catch (e) { return {err: e}; }"}}),
+            (PageValue{{"value", err("Command echo not allowed by ACL")}}));
+
+  for (const char* address :
+       {"https://app.virel.test:8443/probe/framed", "http://app.virel.test/probe/framed"}) {
+    SCOPED_TRACE(address);
+    ASSERT_TRUE(second->navigate(*weburl::parse(address)));
+    ASSERT_TRUE(probe::wait_loaded(*second, address));
+    EXPECT_EQ(invoke(*second, "echo"), err("Command echo not allowed by ACL"));
+  }
+  ASSERT_TRUE(second->close());
+  for (int i = 0; i < 200 && second->is_alive(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {

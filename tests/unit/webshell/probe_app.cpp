@@ -1,6 +1,7 @@
 #include "probe_app.h"
 
 #include <brotli/encode.h>
+#include <libsoup/soup.h>
 
 #include <future>
 #include <thread>
@@ -8,6 +9,12 @@
 namespace probe {
 
 using webshell::Json;
+
+struct Unref {
+  void operator()(gpointer p) const { g_object_unref(p); }
+};
+template <class T>
+using GPtr = std::unique_ptr<T, Unref>;
 
 namespace {
 
@@ -102,16 +109,40 @@ PageValue invoke(const webshell::WindowHandle& window, const std::string& comman
                             "${e.message}` : e}; }");
 }
 
-bool wait_loaded(const webshell::WindowHandle& window) {
+bool wait_loaded(const webshell::WindowHandle& window, const std::string& href_prefix) {
+  // The empty first document is complete at once; wait for the real page.
+  const std::string probe = "return location.protocol != 'about:' && location.href.startsWith(" +
+                            Json(href_prefix).dump() + ") && document.readyState;";
   for (int i = 0; i < 300; ++i) {
-    // The empty first document is complete at once; wait for the real page.
-    if (run_js(window, "return location.protocol != 'about:' && document.readyState;") ==
-        "complete") {
-      return true;
-    }
+    if (run_js(window, probe) == "complete") return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return false;
+}
+
+PageValue control(const std::string& call, const PageValue& body) {
+  const char* base = std::getenv("VIREL_PLATFORM_CONTROL");
+  if (!base) return PageValue{{"control_error", "VIREL_PLATFORM_CONTROL is not set"}};
+  // A session of this thread's own; the calls are synchronous.
+  GPtr<SoupSession> session(soup_session_new());
+  GPtr<SoupMessage> message(soup_message_new("POST", (std::string(base) + "/" + call).c_str()));
+  if (!message) return PageValue{{"control_error", "bad control address"}};
+  std::string text = body.dump();
+  GBytes* request = g_bytes_new(text.data(), text.size());
+  soup_message_set_request_body_from_bytes(message.get(), "application/json", request);
+  g_bytes_unref(request);
+  GError* error = nullptr;
+  GBytes* reply = soup_session_send_and_read(session.get(), message.get(), nullptr, &error);
+  if (!reply) {
+    PageValue failed{{"control_error", error ? error->message : "no reply"}};
+    g_clear_error(&error);
+    return failed;
+  }
+  gsize size = 0;
+  const char* data = static_cast<const char*>(g_bytes_get_data(reply, &size));
+  PageValue answer = PageValue::parse(std::string_view(data, size), nullptr, false);
+  g_bytes_unref(reply);
+  return answer;
 }
 
 }  // namespace probe

@@ -31,7 +31,11 @@ PageValue run_js(const webshell::WindowHandle& window, const std::string& body,
 PageValue invoke(const webshell::WindowHandle& window, const std::string& command,
                  const std::string& args_js = "{}");
 
-// Waits until the page's document has loaded.
-bool wait_loaded(const webshell::WindowHandle& window);
+// Waits until the page's document has loaded (and its address starts with `href_prefix`).
+bool wait_loaded(const webshell::WindowHandle& window, const std::string& href_prefix = "");
+
+// One call to the stand-in platform's control interface ($VIREL_PLATFORM_CONTROL); its JSON
+// answer, or {"control_error": text}.
+PageValue control(const std::string& call, const PageValue& body);
 
 }  // namespace probe
