@@ -252,6 +252,16 @@ def active_window() -> int | None:
     return ids[0] if ids and ids[0] else None
 
 
+def window_manager() -> str | None:
+    """The running window manager's name, as it announces itself ("Openbox")."""
+    raw = _xprop_values(["-root", "_NET_SUPPORTING_WM_CHECK"]).get("_NET_SUPPORTING_WM_CHECK", "")
+    ids = _numbers(raw.replace("window id #", ""))
+    if not ids:
+        return None
+    name = _xprop_values(["-id", str(ids[0]), "_NET_WM_NAME"]).get("_NET_WM_NAME")
+    return _xprop_string(name) if name else None
+
+
 def screen_size() -> tuple[int, int]:
     m = re.search(r"dimensions:\s+(\d+)x(\d+)", run(["xdpyinfo"]).stdout)
     return int(m.group(1)), int(m.group(2))

@@ -87,10 +87,7 @@ def test_keyring_stores_finds_and_clears_a_secret(keyring):
 def test_openbox_manages_a_full_hd_display():
     if os.environ.get("VIREL_SANDBOX_WM") != "openbox":
         pytest.skip("running on the caller's own display")
-    check = harness._xprop_values(["-root", "_NET_SUPPORTING_WM_CHECK"])
-    wm = int(check["_NET_SUPPORTING_WM_CHECK"].split("#")[1], 16)
-    assert harness._xprop_string(harness._xprop_values(["-id", str(wm), "_NET_WM_NAME"])
-                                 ["_NET_WM_NAME"]) == "Openbox"
+    assert harness.window_manager() == "Openbox"
     assert harness.screen_size() == (1920, 1080)
 
 
