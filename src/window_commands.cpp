@@ -71,7 +71,7 @@ CommandReply size_window(const webshell::WindowHandle& window, std::optional<dou
   if (auto resized = window.set_inner_size({size.width, size.height}); !resized) {
     return std::unexpected(resized.error());
   }
-  (void)window.center();
+  (void)webshell::center_for_size(window, {size.width, size.height});
   return Json(nullptr);
 }
 

@@ -126,4 +126,9 @@ Result<std::optional<MonitorInfo>> primary_monitor();
 Result<std::optional<MonitorInfo>> monitor_from_point(PhysicalPosition point);
 Result<PhysicalPosition> cursor_position();
 
+// Centres the window on its monitor's work area for `size`, the inner size it has just been
+// given: GTK reports a new size only once the window manager has applied it, so the window's
+// own centring would use the old one (window_placement.cpp).
+Result<> center_for_size(const WindowHandle& window, LogicalSize size);
+
 }  // namespace webshell
