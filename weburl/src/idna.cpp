@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "bidi_classes.h"
 #include "code_points.h"
 #include "host_parser.h"
 #include "punycode.h"
@@ -48,6 +49,13 @@ std::string apply_newer_mappings(std::string_view run) {
       cp = 0xDF;  // capital sharp s, mapped to "ss" before
     } else if ((cp >= 0x10A0 && cp <= 0x10C5) || cp == 0x10C7 || cp == 0x10CD) {
       cp += 0x2D00 - 0x10A0;  // Georgian capitals
+    } else if (cp == 0x2F868 || cp == 0x2F874 || cp == 0x2F91F || cp == 0x2F95F || cp == 0x2F9BF) {
+      // CJK compatibility ideographs whose decompositions were corrected.
+      cp = cp == 0x2F868   ? 0x36FC
+           : cp == 0x2F874 ? 0x5F53
+           : cp == 0x2F91F ? 0x243AB
+           : cp == 0x2F95F ? 0x7AEE
+                           : 0x45D7;
     } else if (cp == 0x04C0) {
       cp = 0x04CF;
     } else if (cp == 0x2132) {
@@ -186,6 +194,46 @@ std::string map_full_stops(std::string_view domain) {
   return out;
 }
 
+// The bidi rule for one label of a domain with right-to-left text: the label reads one way.
+bool satisfies_bidi_rule(const std::vector<uint32_t>& label) {
+  using B = BidiClass;
+  if (label.empty()) return true;
+  size_t end = label.size();
+  while (end > 0 && bidi_class(label[end - 1]) == B::NSM) --end;
+  if (end == 0) return false;
+  B first = bidi_class(label[0]), last = bidi_class(label[end - 1]);
+  auto any_of = [](B c, std::initializer_list<B> set) {
+    return std::find(set.begin(), set.end(), c) != set.end();
+  };
+  if (first == B::R || first == B::AL) {
+    bool en = false, an = false;
+    for (uint32_t cp : label) {
+      B c = bidi_class(cp);
+      if (!any_of(c, {B::R, B::AL, B::AN, B::EN, B::ES, B::CS, B::ET, B::ON, B::BN, B::NSM})) {
+        return false;
+      }
+      en = en || c == B::EN;
+      an = an || c == B::AN;
+    }
+    return any_of(last, {B::R, B::AL, B::EN, B::AN}) && !(en && an);
+  }
+  if (first != B::L) return false;
+  for (uint32_t cp : label) {
+    if (!any_of(bidi_class(cp), {B::L, B::EN, B::ES, B::CS, B::ET, B::ON, B::BN, B::NSM})) {
+      return false;
+    }
+  }
+  return any_of(last, {B::L, B::EN});
+}
+
+bool is_right_to_left(const std::vector<uint32_t>& label) {
+  for (uint32_t cp : label) {
+    BidiClass c = bidi_class(cp);
+    if (c == BidiClass::R || c == BidiClass::AL || c == BidiClass::AN) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::expected<std::string, ParseError> domain_to_ascii(std::string_view domain) {
@@ -224,22 +272,32 @@ std::expected<std::string, ParseError> domain_to_ascii(std::string_view domain) 
       unicode.push_back('.');
       rest.remove_prefix(dot + 1);
     }
+    // Encode label by label; "xn--" labels are checked and read as what they encode.
+    std::vector<std::vector<uint32_t>> labels;
     rest = unicode;
     while (true) {
       size_t dot = rest.find('.');
       std::string_view label = rest.substr(0, dot);
       if (!is_ascii(label)) {
-        auto encoded = punycode_encode(to_code_points(label));
+        labels.push_back(to_code_points(label));
+        auto encoded = punycode_encode(labels.back());
         if (!encoded) return failure("invalid international domain name");
         result += "xn--" + *encoded;
-      } else if (starts_with_ace_prefix(label) && !is_valid_ace_label(label)) {
-        return failure("invalid international domain name");
+      } else if (starts_with_ace_prefix(label)) {
+        if (!is_valid_ace_label(label)) return failure("invalid international domain name");
+        labels.push_back(*punycode_decode(label.substr(4)));
+        result += label;
       } else {
+        labels.push_back(to_code_points(label));
         result += label;
       }
       if (dot == std::string_view::npos) break;
       result.push_back('.');
       rest.remove_prefix(dot + 1);
+    }
+    if (std::any_of(labels.begin(), labels.end(), is_right_to_left) &&
+        !std::all_of(labels.begin(), labels.end(), satisfies_bidi_rule)) {
+      return failure("international domain name that breaks the bidi rule");
     }
   }
   for (char c : result) {

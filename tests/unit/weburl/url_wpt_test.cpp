@@ -77,13 +77,8 @@ TEST(UrlWpt, UrlTestData) {
 
 // Host entries left out, with the reason. libidn2 does the mapping and the validation of code
 // points beyond ASCII; where its Unicode tables or its checks differ from the browsers' the
-// address is refused (never given another host), except for the two bidi cases.
+// address is refused (never given another host).
 const std::map<std::string, std::string> kHostsLeftOut = {
-    {"\u064aa", "right-to-left label ending in a left-to-right letter: bidi rule not checked"},
-    {"look\u05beout.net", "mixed-direction label: bidi rule not checked"},
-    {"\U0002f868.com", "CJK compatibility ideograph that libidn2's tables refuse"},
-    {"\uf951\U0002f868\U0002f874\U0002f91f\U0002f95f\U0002f9bf",
-     "CJK compatibility ideographs that libidn2's tables refuse"},
     {"\U0003293120.\u97f3.\ua8661.", "CJK Extension H, unassigned in libidn2's tables"},
     {"\U00032b9a9\ua369\u17d3.ss", "CJK Extension H, unassigned in libidn2's tables"},
     {"\U00032b9a9\ua369\u17d3.SS", "CJK Extension H, unassigned in libidn2's tables"},
