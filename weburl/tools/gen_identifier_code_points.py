@@ -40,7 +40,7 @@ def ranges(pred):
 
 
 def table(name, rs):
-    lines = [f"constexpr CodePointRange {name}[] = {{"]
+    lines = ["// clang-format off", f"constexpr CodePointRange {name}[] = {{"]
     row = []
     for lo, hi in rs:
         row.append(f"{{0x{lo:X}, 0x{hi:X}}},")
@@ -50,6 +50,7 @@ def table(name, rs):
     if row:
         lines.append("    " + " ".join(row))
     lines.append("};")
+    lines.append("// clang-format on")
     return "\n".join(lines)
 
 
