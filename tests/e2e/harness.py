@@ -534,7 +534,7 @@ class FakeLog:
         return [r["argv"] for r in self.records(prog)]
 
     def wait_calls(self, prog: str, count: int, timeout: float = 10) -> list[list[str]]:
-        return wait_until(lambda: (c := self.calls(prog)) if len(c) >= count else None, timeout,
+        return wait_until(lambda: c if len(c := self.calls(prog)) >= count else None, timeout,
                           f"{count} call(s) of {prog}")
 
     def clear(self) -> None:
