@@ -70,6 +70,37 @@ Arg<double> read_f64(const Json& v) {
   return v.get<double>();
 }
 
+Arg<float> read_f32(const Json& v) {
+  if (!v.is_number()) return std::unexpected(invalid_type(v, "f32"));
+  double d = v.get<double>();
+  if (std::isfinite(d) && std::fabs(d) > std::numeric_limits<float>::max()) {
+    return std::unexpected("invalid value: " + describe(v) + ", expected f32");
+  }
+  return static_cast<float>(d);
+}
+
+Arg<std::uint64_t> read_u64(const Json& v) {
+  if (v.is_number_unsigned()) return v.get<std::uint64_t>();
+  if (v.is_number_integer()) {
+    return std::unexpected("invalid value: " + describe(v) + ", expected u64");
+  }
+  return std::unexpected(invalid_type(v, "u64"));
+}
+
+template <class T, class Read>
+Arg<T> read_required(const PageCommandCall& call, std::string_view key, Read read) {
+  auto v = lookup(call, key);
+  if (!v) return std::unexpected(v.error());
+  if (!*v) {
+    return std::unexpected(
+        invalid_args(call.command, key,
+                     "command " + call.command + " missing required key " + std::string(key)));
+  }
+  auto value = read(**v);
+  if (!value) return std::unexpected(invalid_args(call.command, key, value.error()));
+  return value;
+}
+
 }  // namespace
 
 std::string invalid_args(std::string_view command, std::string_view key, std::string_view reason) {
@@ -78,16 +109,11 @@ std::string invalid_args(std::string_view command, std::string_view key, std::st
 }
 
 Arg<std::string> require_string(const PageCommandCall& call, std::string_view key) {
-  auto v = lookup(call, key);
-  if (!v) return std::unexpected(v.error());
-  if (!*v) {
-    return std::unexpected(
-        invalid_args(call.command, key,
-                     "command " + call.command + " missing required key " + std::string(key)));
-  }
-  auto value = read_string(**v);
-  if (!value) return std::unexpected(invalid_args(call.command, key, value.error()));
-  return value;
+  return read_required<std::string>(call, key, read_string);
+}
+
+Arg<std::uint64_t> require_u64(const PageCommandCall& call, std::string_view key) {
+  return read_required<std::uint64_t>(call, key, read_u64);
 }
 
 Arg<std::optional<std::string>> optional_string(const PageCommandCall& call, std::string_view key) {
@@ -99,23 +125,11 @@ Arg<std::optional<double>> optional_f64(const PageCommandCall& call, std::string
 }
 
 Arg<std::optional<float>> optional_f32(const PageCommandCall& call, std::string_view key) {
-  return read_optional<float>(call, key, [](const Json& v) -> Arg<float> {
-    if (!v.is_number()) return std::unexpected(invalid_type(v, "f32"));
-    double d = v.get<double>();
-    if (std::isfinite(d) && std::fabs(d) > std::numeric_limits<float>::max()) {
-      return std::unexpected("invalid value: " + describe(v) + ", expected f32");
-    }
-    return static_cast<float>(d);
-  });
+  return read_optional<float>(call, key, read_f32);
 }
 
 Arg<std::optional<std::uint64_t>> optional_u64(const PageCommandCall& call, std::string_view key) {
-  return read_optional<std::uint64_t>(call, key, [](const Json& v) -> Arg<std::uint64_t> {
-    if (v.is_number_unsigned()) return v.get<std::uint64_t>();
-    if (v.is_number_integer())
-      return std::unexpected("invalid value: " + describe(v) + ", expected u64");
-    return std::unexpected(invalid_type(v, "u64"));
-  });
+  return read_optional<std::uint64_t>(call, key, read_u64);
 }
 
 Result<WindowHandle> calling_window(const PageCommandCall& call) {

@@ -7,24 +7,15 @@ namespace webshell {
 
 namespace {
 
-Arg<std::uint64_t> require_u64(const PageCommandCall& call, std::string_view key) {
-  auto value = optional_u64(call, key);
-  if (!value) return std::unexpected(value.error());
-  if (!*value) {
-    return std::unexpected(
-        invalid_args(call.command, key,
-                     "command " + call.command + " missing required key " + std::string(key)));
-  }
-  return **value;
-}
-
 std::string payload_of(const PageCommandCall& call) {
   const auto* args = std::get_if<Json>(&call.payload);
   if (!args || !args->is_object() || !args->contains("payload")) return "null";
   return (*args)["payload"].dump();
 }
 
-CommandReply listen(PageCommandCall& call) {
+}  // namespace
+
+CommandReply listen_for_page(PageCommandCall& call) {
   auto event = require_string(call, "event");
   if (!event) return std::unexpected(event.error());
   if (auto name = check_event_name(*event); !name) return std::unexpected(name.error());
@@ -33,7 +24,7 @@ CommandReply listen(PageCommandCall& call) {
   return Json(call.app.impl()->listeners.add(call.webview_label, std::move(*event), *handler));
 }
 
-CommandReply unlisten(PageCommandCall& call) {
+CommandReply unlisten_for_page(PageCommandCall& call) {
   auto event = require_string(call, "event");
   if (!event) return std::unexpected(event.error());
   auto id = require_u64(call, "eventId");
@@ -41,6 +32,8 @@ CommandReply unlisten(PageCommandCall& call) {
   call.app.impl()->listeners.remove(call.webview_label, *event, *id);
   return Json(nullptr);
 }
+
+namespace {
 
 CommandReply emit(PageCommandCall& call) {
   auto event = require_string(call, "event");
@@ -68,8 +61,10 @@ bool handle_event_command(std::string_view command, PageCommandCall& call) {
     std::string_view name;
     CommandReply (*run)(PageCommandCall&);
   };
-  static constexpr Command commands[] = {
-      {"emit", emit}, {"emit_to", emit_to}, {"listen", listen}, {"unlisten", unlisten}};
+  static constexpr Command commands[] = {{"emit", emit},
+                                         {"emit_to", emit_to},
+                                         {"listen", listen_for_page},
+                                         {"unlisten", unlisten_for_page}};
   for (const auto& c : commands) {
     if (c.name == command) {
       call.reply.answer(c.run(call));

@@ -47,7 +47,16 @@ const std::vector<std::string> kKeys = {"echo",
                                         "plugin:event|unlisten",
                                         "plugin:event|emit",
                                         "plugin:event|emit_to",
-                                        "plugin:event|no_such"};
+                                        "plugin:event|no_such",
+                                        "plugin:app|name",
+                                        "plugin:app|version",
+                                        "plugin:app|identifier",
+                                        "plugin:app|layer_version",
+                                        "plugin:app|supports_multiple_windows",
+                                        "plugin:app|bundle_type",
+                                        "plugin:app|register_listener",
+                                        "plugin:app|remove_listener",
+                                        "plugin:app|app_hide"};
 
 webshell::AppHandle* g_app = nullptr;
 std::optional<webshell::WindowHandle> g_main;
@@ -236,6 +245,26 @@ TEST(Events, NamesAndPayloadsAreChecked) {
       err("Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.");
   EXPECT_EQ(invoke(*g_main, "plugin:event|listen", "{event: 'a.b', handler: 1}"), bad_name);
   EXPECT_EQ(invoke(*g_main, "plugin:event|emit", "{event: 'a b'}"), bad_name);
+}
+
+TEST(CoreSets, AppSetAnswersFromTheContext) {
+  for (const auto& c : std::initializer_list<CallCase>{
+           {"plugin:app|name", "{}", PageValue{{"ok", "probe"}}},
+           {"plugin:app|version", "{}", PageValue{{"ok", "1.2.3-rc.1"}}},
+           {"plugin:app|identifier", "{}", PageValue{{"ok", "test.webshell.probe"}}},
+           {"plugin:app|layer_version", "{}", PageValue{{"ok", webshell::layer_version()}}},
+           {"plugin:app|supports_multiple_windows", "{}", PageValue{{"ok", true}}},
+           {"plugin:app|bundle_type", "{}", PageValue{{"ok", nullptr}}},
+           {"plugin:app|app_hide", "{}", err("Command plugin:app|app_hide not found")},
+       }) {
+    SCOPED_TRACE(c.command);
+    EXPECT_EQ(invoke(*g_main, c.command, c.args), c.want);
+  }
+  auto id = invoke(*g_main, "plugin:app|register_listener", "{event: 'probe:app', handler: 1}");
+  ASSERT_TRUE(id.contains("ok") && id["ok"].is_number_unsigned()) << id.dump();
+  EXPECT_EQ(invoke(*g_main, "plugin:app|remove_listener",
+                   "{event: 'probe:app', eventId: " + id["ok"].dump() + "}"),
+            (PageValue{{"ok", nullptr}}));
 }
 
 TEST(Windows, LabelsAreUniqueAndHandlesReadTheWindow) {

@@ -2,6 +2,7 @@
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
 #include <webshell/app.h>
+#include <webshell/builder.h>
 #include <webshell/context.h>
 #include <webshell/runtime.h>
 
@@ -106,6 +107,14 @@ TEST(EmbeddedAssets, ServesOnlyStoredPathsDecompressed) {
     SCOPED_TRACE(path);
     EXPECT_EQ(assets.get(path), std::nullopt);
   }
+}
+
+TEST(AppBuilder, FailsAsAValueWithoutADisplay) {
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  auto app = AppBuilder(ApplicationContext{}).build();
+  ASSERT_FALSE(app);
+  EXPECT_EQ(app.error(), "cannot open a display for GTK (DISPLAY is unset)");
 }
 
 }  // namespace

@@ -51,6 +51,8 @@ webshell::ApplicationContext make_context(const std::string& page,
 
   webshell::ApplicationContext context;
   context.config.identifier = "test.webshell.probe";
+  context.package_info.name = "probe";
+  context.package_info.version = {1, 2, 3, "rc.1", ""};
   context.config.app.with_global_api = true;
   context.assets = webshell::EmbeddedAssets({{"/index.html", bytes}});
   context.page_api_scripts = {webshell::page_api_script(kGlobal)};

@@ -69,6 +69,7 @@ Arg<std::optional<std::string>> optional_string(const PageCommandCall& call, std
 Arg<std::optional<double>> optional_f64(const PageCommandCall& call, std::string_view key);
 Arg<std::optional<float>> optional_f32(const PageCommandCall& call, std::string_view key);
 Arg<std::optional<std::uint64_t>> optional_u64(const PageCommandCall& call, std::string_view key);
+Arg<std::uint64_t> require_u64(const PageCommandCall& call, std::string_view key);
 
 // The calling window, or "current webview is not a WebviewWindow".
 Result<WindowHandle> calling_window(const PageCommandCall& call);
