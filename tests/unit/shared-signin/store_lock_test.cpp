@@ -52,26 +52,29 @@ struct AgeCase {
   const char* name;
   std::chrono::seconds age;
   const char* word;
-  long min_ms;
+  long min_ms;  // as the helper measured its own wait
   long max_ms;
+  std::chrono::milliseconds min_since_made;  // from the file's making to the helper's answer
 };
 
 // A second process meets a lock file of a given age and waits up to 3 s. The age is read again
-// on every retry, so a lock aged 19 s goes stale during the wait, while one aged 16 s stays
-// live (20 s or younger) throughout.
+// on every retry, so a lock aged 19 s goes stale during the wait, one second after it was made,
+// while one aged 16 s stays live (20 s or younger) throughout.
 TEST(StoreLock, SecondProcessJudgesTheLockByItsAge) {
   for (const auto& c : std::initializer_list<AgeCase>{
-           {"live for the whole wait", 16s, "busy", 2500, 6000},
-           {"stale once past 20 s", 19s, "ok", 500, 2500},
-           {"stale at once", 21s, "ok", 0, 1500},
+           {"live for the whole wait", 16s, "busy", 2500, 6000, 0ms},
+           {"stale once past 20 s", 19s, "ok", 0, 2500, 900ms},
+           {"stale at once", 21s, "ok", 0, 1500, 0ms},
        }) {
     TempDir dir;
     make_lock_file(dir.path() / "device.lock", c.age);
+    const auto made = std::chrono::steady_clock::now();
     Helper helper(dir.str(), 3000ms, 0ms);
     const auto [word, elapsed] = helper.result();
     ASSERT_EQ(word, c.word) << c.name;
     EXPECT_GE(std::stol(elapsed), c.min_ms) << c.name;
     EXPECT_LE(std::stol(elapsed), c.max_ms) << c.name;
+    EXPECT_GE(std::chrono::steady_clock::now() - made, c.min_since_made) << c.name;
     // A taken-over lock is the helper's own, gone when it ends; a live one stays.
     EXPECT_EQ(std::filesystem::exists(dir.path() / "device.lock"), c.word == std::string("busy"))
         << c.name;
