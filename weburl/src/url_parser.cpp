@@ -61,14 +61,14 @@ bool is_single_dot(std::string_view s) {
 }
 
 bool is_double_dot(std::string_view s) {
-  auto dot = [](std::string_view p) { return is_single_dot(p); };
   switch (s.size()) {
     case 2:
       return s == "..";
     case 4:
-      return (s[0] == '.' && dot(s.substr(1))) || (dot(s.substr(0, 3)) && s[3] == '.');
+      return (s[0] == '.' && is_single_dot(s.substr(1))) ||
+             (is_single_dot(s.substr(0, 3)) && s[3] == '.');
     case 6:
-      return dot(s.substr(0, 3)) && dot(s.substr(3));
+      return is_single_dot(s.substr(0, 3)) && is_single_dot(s.substr(3));
     default:
       return false;
   }
@@ -77,27 +77,26 @@ bool is_double_dot(std::string_view s) {
 bool is_c0_or_space(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 bool is_tab_or_newline(char c) { return c == '\t' || c == '\n' || c == '\r'; }
 
-// Whether the input holds a tab or new line, and whether it is all ASCII; eight bytes at a time.
+// Whether the input holds a tab or new line, and whether it is all ASCII; eight bytes at a time,
+// looking closer only at words with a byte below 0x0E.
 std::pair<bool, bool> classify_input(std::string_view input) {
   constexpr uint64_t kOnes = 0x0101010101010101, kHigh = 0x8080808080808080;
-  auto has_byte = [&](uint64_t w, uint64_t b) {
-    uint64_t v = w ^ (b * kOnes);
-    return ((v - kOnes) & ~v & kHigh) != 0;
-  };
   bool tab = false;
   uint64_t high = 0;
   size_t i = 0;
   for (; i + 8 <= input.size(); i += 8) {
     uint64_t w;
     std::memcpy(&w, input.data() + i, 8);
-    high |= w & kHigh;
-    tab = tab || has_byte(w, '\t') || has_byte(w, '\n') || has_byte(w, '\r');
+    high |= w;
+    if (((w - 0x0E * kOnes) & ~w & kHigh) != 0) {
+      for (size_t j = i; j < i + 8; ++j) tab = tab || is_tab_or_newline(input[j]);
+    }
   }
   for (; i < input.size(); ++i) {
     tab = tab || is_tab_or_newline(input[i]);
-    high |= static_cast<unsigned char>(input[i]) & 0x80;
+    high |= static_cast<unsigned char>(input[i]);
   }
-  return {tab, high == 0};
+  return {tab, (high & kHigh) == 0};
 }
 
 }  // namespace
