@@ -24,21 +24,14 @@ using SecretValuePtr = std::unique_ptr<SecretValue, SecretValueUnref>;
 
 // The generic schema, so that `secret-tool lookup service … username …` finds the entry.
 const SecretSchema* entry_schema() {
-  static const SecretSchema schema = {"org.freedesktop.Secret.Generic",
-                                      SECRET_SCHEMA_NONE,
-                                      {
-                                          {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
-                                          {"username", SECRET_SCHEMA_ATTRIBUTE_STRING},
-                                          {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
-                                      },
-                                      0,
-                                      nullptr,
-                                      nullptr,
-                                      nullptr,
-                                      nullptr,
-                                      nullptr,
-                                      nullptr,
-                                      nullptr};
+  static const SecretSchema schema = [] {
+    SecretSchema s{};
+    s.name = "org.freedesktop.Secret.Generic";
+    s.flags = SECRET_SCHEMA_NONE;
+    s.attributes[0] = {"service", SECRET_SCHEMA_ATTRIBUTE_STRING};
+    s.attributes[1] = {"username", SECRET_SCHEMA_ATTRIBUTE_STRING};
+    return s;
+  }();
   return &schema;
 }
 
