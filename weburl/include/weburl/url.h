@@ -42,7 +42,6 @@ class Url {
   // Allocation-free views for hot paths: host text ("" for a null host) and query/fragment
   // text ("" when absent).
   std::string_view host_view() const { return host_; }
-  bool has_host() const { return has_host_; }
   std::string_view query_view() const { return query_; }
   std::string_view fragment_view() const { return fragment_; }
 
