@@ -320,6 +320,81 @@ TEST(Windows, AClosedWindowAnswersItsPendingCallsAndFailsOperations) {
   EXPECT_TRUE(invoke(*g_main, "echo").contains("ok"));
 }
 
+// Polls `check` for a few seconds.
+template <class Check>
+bool eventually(Check check) {
+  for (int i = 0; i < 200; ++i) {
+    if (check()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  return false;
+}
+
+TEST(Windows, BuiltToTheirOptionsAndOperatedFromAnotherThread) {
+  webshell::WindowOptions options;
+  options.label = "second";
+  options.title = "Sized";
+  options.inner_size = webshell::LogicalSize{640, 480};
+  options.min_inner_size = webshell::LogicalSize{480, 360};
+  auto second = g_app->build_window(options);
+  ASSERT_TRUE(second) << second.error();
+  auto focused = std::make_shared<std::atomic<bool>>(false);
+  ASSERT_TRUE(second->on_window_event([focused](const webshell::WindowEvent& e) {
+    if (e.kind == webshell::WindowEvent::Kind::Focused) *focused = true;
+  }));
+  auto size_is = [&](int width, int height) {
+    return eventually([&] {
+      auto size = second->inner_size();
+      return size && size->width == width && size->height == height;
+    });
+  };
+  EXPECT_TRUE(size_is(640, 480));
+  ASSERT_TRUE(second->set_inner_size({100, 100}));
+  EXPECT_TRUE(size_is(480, 360)) << "the minimum inner size holds";
+  ASSERT_TRUE(second->set_inner_size({700, 500}));
+  EXPECT_TRUE(size_is(700, 500));
+  EXPECT_EQ(second->title(), "Sized");
+
+  // Window-manager states need the sandbox's window manager.
+  if (std::getenv("VIREL_SANDBOX_WM")) {
+    ASSERT_TRUE(g_main->set_focus());
+    ASSERT_TRUE(second->set_focus());
+    EXPECT_TRUE(eventually([&] { return focused->load(); }));
+    ASSERT_TRUE(second->maximize());
+    auto maximized = [&] {
+      bool is = false;
+      (void)second->with_gtk_window([&](GtkWindow* w) { is = gtk_window_is_maximized(w); });
+      return is;
+    };
+    EXPECT_TRUE(eventually(maximized));
+    ASSERT_TRUE(second->unmaximize());
+    EXPECT_TRUE(eventually([&] { return !maximized(); }));
+  }
+  ASSERT_TRUE(second->close());
+  EXPECT_TRUE(eventually([&] { return !second->is_alive(); }));
+}
+
+TEST(Windows, MaximizedBeforeTheFirstShow) {
+  if (!std::getenv("VIREL_SANDBOX_WM")) GTEST_SKIP() << "needs the sandbox's window manager";
+  webshell::WindowOptions options;
+  options.label = "second";
+  options.inner_size = webshell::LogicalSize{640, 480};
+  options.maximized = true;
+  auto second = g_app->build_window(options);
+  ASSERT_TRUE(second) << second.error();
+  EXPECT_TRUE(eventually([&] {
+    bool is = false;
+    (void)second->with_gtk_window([&](GtkWindow* w) { is = gtk_window_is_maximized(w); });
+    return is;
+  }));
+  EXPECT_TRUE(eventually([&] {
+    auto size = second->inner_size();
+    return size && size->width > 640 && size->height > 480;
+  }));
+  ASSERT_TRUE(second->close());
+  EXPECT_TRUE(eventually([&] { return !second->is_alive(); }));
+}
+
 TEST(RemotePages, AdmittedByTheirOwnOriginFramesToo) {
   if (!std::getenv("VIREL_PLATFORM_CONTROL")) {
     GTEST_SKIP() << "needs the stand-in platform of the end-to-end sandbox";
@@ -354,6 +429,17 @@ TEST(RemotePages, AdmittedByTheirOwnOriginFramesToo) {
                                     " catch (e) { return {err: e}; }"}}),
             (PageValue{{"value", err("Command echo not allowed by ACL")}}));
 
+  // Clearing browsing data takes cookies and storage away.
+  EXPECT_EQ(run_js(*second,
+                   "document.cookie = 'probe=1; max-age=3600'; localStorage.setItem('probe', '1');"
+                   " return [document.cookie, localStorage.getItem('probe')];"),
+            PageValue::parse(R"(["probe=1", "1"])"));
+  ASSERT_TRUE(second->clear_all_browsing_data());
+  ASSERT_TRUE(second->navigate(*weburl::parse("https://app.virel.test/probe/framed?again")));
+  ASSERT_TRUE(probe::wait_loaded(*second, "https://app.virel.test/probe/framed?again"));
+  EXPECT_EQ(run_js(*second, "return [document.cookie, localStorage.getItem('probe')];"),
+            PageValue::parse(R"(["", null])"));
+
   for (const char* address :
        {"https://app.virel.test:8443/probe/framed", "http://app.virel.test/probe/framed"}) {
     SCOPED_TRACE(address);
@@ -362,9 +448,7 @@ TEST(RemotePages, AdmittedByTheirOwnOriginFramesToo) {
     EXPECT_EQ(invoke(*second, "echo"), err("Command echo not allowed by ACL"));
   }
   ASSERT_TRUE(second->close());
-  for (int i = 0; i < 200 && second->is_alive(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  EXPECT_TRUE(eventually([&] { return !second->is_alive(); }));
 }
 
 }  // namespace
