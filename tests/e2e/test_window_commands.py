@@ -447,3 +447,53 @@ def test_app_and_path_queries(shell, platform):
     assert q("plugin:path|join", {"paths": "/a"}) == {
         "error": "invalid args `paths` for command `plugin:path|join`: "
                  'invalid type: "/a", expected a sequence'}
+
+
+# A desktop portal on the sandbox's session bus that answers the colour-scheme setting with
+# argv[1]; with argv[2] "read-only" it has only the older Read method.
+FAKE_PORTAL = r'''
+import sys
+from gi.repository import Gio, GLib
+
+scheme, only_read = int(sys.argv[1]), sys.argv[2] == "read-only"
+methods = "" if only_read else """
+    <method name="ReadOne"><arg type="s" direction="in"/><arg type="s" direction="in"/>
+      <arg type="v" direction="out"/></method>"""
+xml = f"""<node><interface name="org.freedesktop.portal.Settings">{methods}
+    <method name="Read"><arg type="s" direction="in"/><arg type="s" direction="in"/>
+      <arg type="v" direction="out"/></method></interface></node>"""
+
+def call(conn, sender, path, iface, method, params, invocation):
+    namespace, key = params.unpack()
+    if (namespace, key) != ("org.freedesktop.appearance", "color-scheme"):
+        invocation.return_dbus_error("org.freedesktop.portal.Error.NotFound", "no such key")
+        return
+    value = GLib.Variant("u", scheme)
+    if method == "Read":
+        value = GLib.Variant("v", value)
+    invocation.return_value(GLib.Variant("(v)", (value,)))
+
+def acquired(conn, name):
+    print("ready", flush=True)
+
+bus = Gio.bus_get_sync(Gio.BusType.SESSION)
+info = Gio.DBusNodeInfo.new_for_xml(xml).interfaces[0]
+bus.register_object("/org/freedesktop/portal/desktop", info, call, None, None)
+Gio.bus_own_name_on_connection(bus, "org.freedesktop.portal.Desktop",
+                               Gio.BusNameOwnerFlags.NONE, acquired, None)
+GLib.MainLoop().run()
+'''
+
+
+@pytest.mark.parametrize("scheme, methods, theme", [
+    (1, "both", "dark"),
+    (2, "both", "light"),
+    (0, "both", "light"),
+    (1, "read-only", "dark"),
+])
+def test_theme_follows_the_desktop_portal(shell, platform, start_program, scheme, methods,
+                                          theme):
+    portal = start_program(["/usr/bin/python3", "-c", FAKE_PORTAL, str(scheme), methods],
+                           name="portal")
+    portal.wait_output("^ready$", stream="stdout")
+    assert from_main(platform, "plugin:window|theme") == {"ok": theme}

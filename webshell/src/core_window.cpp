@@ -144,6 +144,13 @@ CommandReply all_monitors(const PageCommandCall&) {
   });
 }
 
+struct VariantUnref {
+  void operator()(GVariant* v) const {
+    if (v) g_variant_unref(v);
+  }
+};
+using VariantPtr = std::unique_ptr<GVariant, VariantUnref>;
+
 // The desktop portal's colour scheme: 1 asks for dark; no preference, light, or no portal at
 // all is light.
 std::string desktop_theme() {
@@ -151,31 +158,26 @@ std::string desktop_theme() {
   GPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw_error));
   g_clear_error(&raw_error);
   if (!bus) return "light";
-  auto read = [&bus](const char* method) -> GVariant* {
+  auto read = [&bus](const char* method) {
     GError* error = nullptr;
-    GVariant* reply = g_dbus_connection_call_sync(
+    VariantPtr reply(g_dbus_connection_call_sync(
         bus.get(), "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
         "org.freedesktop.portal.Settings", method,
         g_variant_new("(ss)", "org.freedesktop.appearance", "color-scheme"), G_VARIANT_TYPE("(v)"),
-        G_DBUS_CALL_FLAGS_NONE, 1000, nullptr, &error);
+        G_DBUS_CALL_FLAGS_NONE, 1000, nullptr, &error));
     g_clear_error(&error);
     return reply;
   };
   // Older portals have only Read, whose value comes wrapped in one more variant.
-  GVariant* reply = read("ReadOne");
+  VariantPtr reply = read("ReadOne");
   if (!reply) reply = read("Read");
   if (!reply) return "light";
-  GVariant* value = nullptr;
-  g_variant_get(reply, "(v)", &value);
-  g_variant_unref(reply);
-  while (value && g_variant_is_of_type(value, G_VARIANT_TYPE_VARIANT)) {
-    GVariant* inner = g_variant_get_variant(value);
-    g_variant_unref(value);
-    value = inner;
+  VariantPtr value(g_variant_get_child_value(reply.get(), 0));
+  while (g_variant_is_of_type(value.get(), G_VARIANT_TYPE_VARIANT)) {
+    value.reset(g_variant_get_variant(value.get()));
   }
-  bool dark = value && g_variant_is_of_type(value, G_VARIANT_TYPE_UINT32) &&
-              g_variant_get_uint32(value) == 1;
-  if (value) g_variant_unref(value);
+  bool dark = g_variant_is_of_type(value.get(), G_VARIANT_TYPE_UINT32) &&
+              g_variant_get_uint32(value.get()) == 1;
   return dark ? "dark" : "light";
 }
 
