@@ -3,6 +3,7 @@
 #include <webshell/runtime.h>
 
 #include "command_names.h"
+#include "signin.h"
 #include "trusted_page.h"
 #include "tts.h"
 #include "update.h"
@@ -104,11 +105,25 @@ bool dispatch_page_command(PageCommandCall& call) {
     case PageCommand::AppReady:
       call.reply.answer(app_ready(call));
       return true;
-    default:
-      // Known names whose commands this build does not carry yet: the layer answers them as
-      // not found, like any unknown name.
-      return false;
+    case PageCommand::SigninState:
+      call.reply.answer(virel_signin_state(call));
+      return true;
+    case PageCommand::SigninMint:
+      spawn_task(call, virel_signin_mint);
+      return true;
+    case PageCommand::SigninShare:
+      spawn_task(call, virel_signin_share);
+      return true;
+    case PageCommand::SigninForget:
+      // Acts for every admitted page, so it keeps nothing of the caller's window.
+      call.window.reset();
+      spawn_task(call, virel_signin_forget);
+      return true;
+    case PageCommand::SigninForgetHere:
+      spawn_task(call, virel_signin_forget_here);
+      return true;
   }
+  return false;
 }
 
 }  // namespace virel::shell
