@@ -1,10 +1,13 @@
 #include "setup.h"
 
+#include <virel/signin/operations.h>
 #include <virel/signin/store_dir.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "page_address.h"
 #include "permission_policy.h"
@@ -12,15 +15,12 @@
 #include "prologue.h"
 #include "scripts/page_scripts.h"
 #include "shell_locale.h"
+#include "signin_session.h"
 #include "update_slot.h"
 
 namespace virel::shell {
 
 namespace {
-
-void log_signin(std::string_view line) {
-  std::fprintf(stderr, "[virel-signin] %.*s\n", static_cast<int>(line.size()), line.data());
-}
 
 [[noreturn]] void stop(const webshell::AppHandle& app, const std::string& message) {
   std::fprintf(stderr, "%s\n", message.c_str());
@@ -34,11 +34,14 @@ void log_signin(std::string_view line) {
 webshell::Result<> setup_app(const webshell::AppHandle& app, SetupInput input) {
   app.state().insert(std::make_shared<UpdateSlot>());
 
-  // The sign-in hand-off is not in this build yet, so the window opens on the start address
-  // whether the gate is on or off; the log says which.
-  log_signin(signin::shared_signin_enabled() ? "start: own sign-in (hand-off not built)"
-                                             : "start: off");
-  const std::string& window_address = input.start_address;
+  std::optional<std::string> session_address;
+  if (signin::shared_signin_enabled()) {
+    session_address = start_shared_session(input.start_address);
+  } else {
+    signin::log_signin("start: off");
+  }
+  // The prologue and the sign-out following keep the start address, never the session one.
+  const std::string& window_address = session_address ? *session_address : input.start_address;
 
   auto page = page_address_for(window_address);
   if (!page) stop(app, page.error());
@@ -67,6 +70,15 @@ webshell::Result<> setup_app(const webshell::AppHandle& app, SetupInput input) {
     (void)window->with_webview([host = expected_host_of(input.start_address)](WebKitWebView* view) {
       install_permission_handler(view, host);
     });
+  }
+
+  if (signin::shared_signin_enabled()) {
+    (void)window->on_window_event(
+        [hook = MainWindowFocusHook{*window, input.start_address}](
+            const webshell::WindowEvent& event) { on_main_window_focus(hook, event); });
+    if (!start_signout_watcher(SignoutWatcher{*window, input.start_address})) {
+      stop(app, "failed to spawn thread");
+    }
   }
   return {};
 }
