@@ -14,6 +14,7 @@
 #include "dispatch.h"
 #include "setup.h"
 #include "shell_locale.h"
+#include "signin_command_line.h"
 #include "start_address.h"
 
 namespace virel::shell {
@@ -25,14 +26,6 @@ constexpr size_t kManifestStackBytes = 8 * 1024 * 1024;
 [[noreturn]] void fail_to_start(const std::string& failure) {
   std::fprintf(stderr, "error while running virel desktop shell: %s\n", failure.c_str());
   std::exit(EXIT_FAILURE);
-}
-
-// The sign-in actions are not part of this build; say so instead of pretending.
-[[noreturn]] void run_command_line_action(CommandLineAction action) {
-  const char* flag =
-      action == CommandLineAction::SigninState ? "--virel-signin-state" : "--virel-signout";
-  std::fprintf(stderr, "virel-mapquill: %s is not available in this build\n", flag);
-  std::exit(2);
 }
 
 struct ManifestJob {
@@ -66,7 +59,7 @@ void shell_main(int argc, char** argv) {
   {
     std::vector<std::string> args(argv, argv + argc);
     if (auto action = choose_command_line_action(args); action != CommandLineAction::None) {
-      run_command_line_action(action);
+      run_signin_command_line(action);
     }
   }
 
