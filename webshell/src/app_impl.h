@@ -13,6 +13,7 @@
 
 #include "events.h"
 #include "gobject_ptr.h"
+#include "resource_table.h"
 
 namespace webshell {
 
@@ -32,6 +33,7 @@ struct AppHandle::Impl : std::enable_shared_from_this<AppHandle::Impl> {
   std::map<std::string, std::shared_ptr<WindowHandle::Impl>, std::less<>> windows;
 
   EventListeners listeners;  // main thread
+  ResourceTable resources;   // images and menus that pages made
 
   AppHandle handle() { return AppHandle(shared_from_this()); }
   // Called on the main thread when a window is gone; ends the loop after the last one.
