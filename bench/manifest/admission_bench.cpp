@@ -3,6 +3,9 @@
 #include <manifest/capability.h>
 #include <webshell/acl.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 const webshell::PermissionAuthority& authority() {
@@ -19,15 +22,24 @@ void admit(benchmark::State& state, const char* key, const char* label, const ch
   }
 }
 
+// The machine is shared: the fastest repetition says most about the code itself.
+double fastest(const std::vector<double>& times) { return *std::ranges::min_element(times); }
+
 }  // namespace
 
 BENCHMARK_CAPTURE(admit, core_key_platform_origin, "plugin:window|is_visible", "main",
-                  "https://app.virel.test/app/mapquill?standalone=1&sv=1.0.0.14");
+                  "https://app.virel.test/app/mapquill?standalone=1&sv=1.0.0.14")
+    ->ComputeStatistics("min", fastest);
 BENCHMARK_CAPTURE(admit, own_key_platform_origin, "virel_window_ctl", "main",
-                  "https://app.virel.test/app/mapquill?standalone=1&sv=1.0.0.14");
-BENCHMARK_CAPTURE(admit, own_key_subdomain, "tts_speak", "private-1", "https://cdn.virel.test/x");
+                  "https://app.virel.test/app/mapquill?standalone=1&sv=1.0.0.14")
+    ->ComputeStatistics("min", fastest);
+BENCHMARK_CAPTURE(admit, own_key_subdomain, "tts_speak", "private-1", "https://cdn.virel.test/x")
+    ->ComputeStatistics("min", fastest);
 BENCHMARK_CAPTURE(admit, refused_foreign_origin, "virel_window_ctl", "main",
-                  "https://evil.example/");
+                  "https://evil.example/")
+    ->ComputeStatistics("min", fastest);
 BENCHMARK_CAPTURE(admit, refused_unknown_key, "plugin:window|close", "main",
-                  "https://app.virel.test/");
-BENCHMARK_CAPTURE(admit, own_content, "virel_app_ready", "main", nullptr);
+                  "https://app.virel.test/")
+    ->ComputeStatistics("min", fastest);
+BENCHMARK_CAPTURE(admit, own_content, "virel_app_ready", "main", nullptr)
+    ->ComputeStatistics("min", fastest);

@@ -44,9 +44,11 @@ std::expected<std::vector<const CommandGrant*>, Refusal> admit_command(
   auto granted = authority.granted.find(key_text);
   if (granted == authority.granted.end()) return std::unexpected(Refusal{});
   std::vector<const CommandGrant*> kept;
-  kept.reserve(granted->second.size());
   for (const CommandGrant& grant : granted->second) {
-    if (applies(grant, window_label, webview_label, origin)) kept.push_back(&grant);
+    if (!applies(grant, window_label, webview_label, origin)) continue;
+    // One allocation, and none for a refused call.
+    if (kept.empty()) kept.reserve(granted->second.size());
+    kept.push_back(&grant);
   }
   if (kept.empty()) return std::unexpected(Refusal{});
   return kept;
