@@ -11,10 +11,6 @@ namespace weburl {
 
 namespace {
 
-std::unexpected<ParseError> failure(const char* message) {
-  return std::unexpected(ParseError{message});
-}
-
 // Numbers beyond 2^32 all fail the same way, so values saturate there.
 constexpr uint64_t kSaturated = uint64_t{1} << 40;
 
@@ -67,18 +63,18 @@ std::expected<std::string, ParseError> parse_ipv4(std::string_view input) {
   while (true) {
     size_t dot = input.find('.');
     std::string_view part = input.substr(0, dot);
-    if (count == 4) return failure("IPv4 address with too many parts");
+    if (count == 4) return parse_failure("IPv4 address with too many parts");
     auto n = parse_ipv4_number(part);
-    if (!n) return failure("IPv4 address with a part that is not a number");
+    if (!n) return parse_failure("IPv4 address with a part that is not a number");
     numbers[count++] = *n;
     if (dot == std::string_view::npos) break;
     input.remove_prefix(dot + 1);
   }
   for (size_t i = 0; i + 1 < count; ++i) {
-    if (numbers[i] > 255) return failure("IPv4 address part out of range");
+    if (numbers[i] > 255) return parse_failure("IPv4 address part out of range");
   }
   uint64_t last = numbers[count - 1];
-  if (last >= (uint64_t{1} << (8 * (5 - count)))) return failure("IPv4 address out of range");
+  if (last >= (uint64_t{1} << (8 * (5 - count)))) return parse_failure("IPv4 address out of range");
   uint64_t ipv4 = last;
   for (size_t i = 0; i + 1 < count; ++i) ipv4 += numbers[i] << (8 * (3 - i));
   std::string out;
@@ -97,7 +93,7 @@ std::expected<std::string, ParseError> parse_ipv6(std::string_view input) {
   auto c = [&]() -> int {
     return pointer < input.size() ? static_cast<unsigned char>(input[pointer]) : -1;
   };
-  auto invalid = failure("invalid IPv6 address");
+  auto invalid = parse_failure("invalid IPv6 address");
   if (c() == ':') {
     if (pointer + 1 >= input.size() || input[pointer + 1] != ':') return invalid;
     pointer += 2;
@@ -214,7 +210,7 @@ std::expected<std::string, ParseError> parse_ipv6(std::string_view input) {
 
 std::expected<std::string, ParseError> parse_opaque_host(std::string_view input) {
   for (char c : input) {
-    if (is_forbidden_host_code_point(c)) return failure("forbidden code point in host");
+    if (is_forbidden_host_code_point(c)) return parse_failure("forbidden code point in host");
   }
   std::string out;
   out.reserve(input.size());
@@ -240,7 +236,7 @@ std::optional<std::string> plain_domain(std::string_view input) {
 
 std::expected<std::string, ParseError> parse_host(std::string_view input, HostKind kind) {
   if (!input.empty() && input.front() == '[') {
-    if (input.back() != ']') return failure("unclosed IPv6 address");
+    if (input.back() != ']') return parse_failure("unclosed IPv6 address");
     return parse_ipv6(input.substr(1, input.size() - 2));
   }
   if (kind == HostKind::Opaque) return parse_opaque_host(input);

@@ -9,6 +9,10 @@
 
 namespace weburl {
 
+inline std::unexpected<ParseError> parse_failure(const char* message) {
+  return std::unexpected(ParseError{message});
+}
+
 enum class HostKind { Domain, Opaque };
 
 // Returns the serialized host.

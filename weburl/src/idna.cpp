@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -21,10 +20,6 @@ namespace weburl {
 
 namespace {
 
-std::unexpected<ParseError> failure(const char* message) {
-  return std::unexpected(ParseError{message});
-}
-
 using IdnText = std::unique_ptr<char, decltype([](char* p) { idn2_free(p); })>;
 
 bool is_ascii(char c) { return static_cast<unsigned char>(c) < 0x80; }
@@ -36,8 +31,21 @@ bool is_ascii(std::string_view text) {
   return true;
 }
 
-// Mapping, normalization and validation of a run of code points beyond ASCII, through
-// libidn2; the result is Unicode text.
+// Replaces each '.'-separated label of `text` with what `f` makes of it.
+template <class F>
+std::expected<std::string, ParseError> map_labels(std::string_view text, F f) {
+  std::string out;
+  while (true) {
+    size_t dot = text.find('.');
+    auto label = f(text.substr(0, dot));
+    if (!label) return label;
+    out += *label;
+    if (dot == std::string_view::npos) return out;
+    out.push_back('.');
+    text.remove_prefix(dot + 1);
+  }
+}
+
 // Mappings that current Unicode has and libidn2's older tables lack: capital letters whose
 // small forms were added later, and fillers and format characters that are now ignored.
 std::string apply_newer_mappings(std::string_view run) {
@@ -78,24 +86,13 @@ std::expected<std::string, ParseError> lookup(const std::string& piece, int mode
   int rc = idn2_lookup_u8(reinterpret_cast<const uint8_t*>(piece.c_str()),
                           reinterpret_cast<uint8_t**>(&out), IDN2_NFC_INPUT | mode);
   IdnText owned(out);
-  if (rc != IDN2_OK) return failure("invalid international domain name");
-  std::string unicode;
-  std::string_view rest = out;
-  while (true) {
-    size_t dot = rest.find('.');
-    std::string_view label = rest.substr(0, dot);
-    if (label.starts_with("xn--")) {
-      auto decoded = punycode_decode(label.substr(4));
-      if (!decoded) return failure("invalid international domain name");
-      unicode += to_utf8(*decoded);
-    } else {
-      unicode += label;
-    }
-    if (dot == std::string_view::npos) break;
-    unicode.push_back('.');
-    rest.remove_prefix(dot + 1);
-  }
-  return unicode;
+  if (rc != IDN2_OK) return parse_failure("invalid international domain name");
+  return map_labels(out, [](std::string_view label) -> std::expected<std::string, ParseError> {
+    if (!label.starts_with("xn--")) return std::string(label);
+    auto decoded = punycode_decode(label.substr(4));
+    if (!decoded) return parse_failure("invalid international domain name");
+    return to_utf8(*decoded);
+  });
 }
 
 // Mapping, normalization and validation of a run of code points beyond ASCII, into Unicode
@@ -121,7 +118,7 @@ std::expected<std::string, ParseError> process_run(std::string_view original, bo
       auto processed = lookup(input, joiner ? IDN2_NONTRANSITIONAL : IDN2_TRANSITIONAL);
       if (!processed) return processed;
       if (!starts_label) {
-        if (!processed->starts_with('0')) return failure("invalid international domain name");
+        if (!processed->starts_with('0')) return parse_failure("invalid international domain name");
         processed->erase(0, 1);
       }
       out += *processed;
@@ -239,71 +236,53 @@ bool is_right_to_left(const std::vector<uint32_t>& label) {
 std::expected<std::string, ParseError> domain_to_ascii(std::string_view domain) {
   std::string result;
   if (is_ascii(domain)) {
-    // The common case in one pass: lower-case and look for forbidden code points.
     result.resize(domain.size());
-    bool forbidden = false;
-    for (size_t i = 0; i < domain.size(); ++i) {
-      char c = domain[i];
-      forbidden |= is_forbidden_domain_code_point(c);
-      result[i] = to_ascii_lower(c);
-    }
-    if (forbidden) return failure("forbidden code point in domain");
-    if (result.empty()) return failure("empty domain");
-    return result;
+    for (size_t i = 0; i < domain.size(); ++i) result[i] = to_ascii_lower(domain[i]);
   } else {
-    if (!is_valid_utf8(domain)) return failure("invalid international domain name");
+    if (!is_valid_utf8(domain)) return parse_failure("invalid international domain name");
     // Map and validate label by label into Unicode text; the mapping may add full stops.
-    std::string mapped = map_full_stops(domain);
-    std::string unicode;
-    std::string_view rest = mapped;
-    while (true) {
-      size_t dot = rest.find('.');
-      std::string_view label = rest.substr(0, dot);
-      if (is_ascii(label)) {
-        for (char c : label) unicode.push_back(to_ascii_lower(c));
-      } else if (starts_with_ace_prefix(label)) {
-        return failure("invalid international domain name");
-      } else {
-        auto processed = process_label(label);
-        if (!processed) return processed;
-        unicode += *processed;
-      }
-      if (dot == std::string_view::npos) break;
-      unicode.push_back('.');
-      rest.remove_prefix(dot + 1);
-    }
+    auto unicode = map_labels(map_full_stops(domain),
+                              [](std::string_view label) -> std::expected<std::string, ParseError> {
+                                if (is_ascii(label)) {
+                                  std::string lowered(label);
+                                  for (char& c : lowered) c = to_ascii_lower(c);
+                                  return lowered;
+                                }
+                                if (starts_with_ace_prefix(label))
+                                  return parse_failure("invalid international domain name");
+                                return process_label(label);
+                              });
+    if (!unicode) return unicode;
     // Encode label by label; "xn--" labels are checked and read as what they encode.
     std::vector<std::vector<uint32_t>> labels;
-    rest = unicode;
-    while (true) {
-      size_t dot = rest.find('.');
-      std::string_view label = rest.substr(0, dot);
-      if (!is_ascii(label)) {
-        labels.push_back(to_code_points(label));
-        auto encoded = punycode_encode(labels.back());
-        if (!encoded) return failure("invalid international domain name");
-        result += "xn--" + *encoded;
-      } else if (starts_with_ace_prefix(label)) {
-        if (!is_valid_ace_label(label)) return failure("invalid international domain name");
-        labels.push_back(*punycode_decode(label.substr(4)));
-        result += label;
-      } else {
-        labels.push_back(to_code_points(label));
-        result += label;
-      }
-      if (dot == std::string_view::npos) break;
-      result.push_back('.');
-      rest.remove_prefix(dot + 1);
-    }
+    auto encoded =
+        map_labels(*unicode, [&](std::string_view label) -> std::expected<std::string, ParseError> {
+          if (!is_ascii(label)) {
+            labels.push_back(to_code_points(label));
+            auto punycode = punycode_encode(labels.back());
+            if (!punycode) return parse_failure("invalid international domain name");
+            return "xn--" + *punycode;
+          }
+          if (starts_with_ace_prefix(label)) {
+            if (!is_valid_ace_label(label))
+              return parse_failure("invalid international domain name");
+            labels.push_back(*punycode_decode(label.substr(4)));
+          } else {
+            labels.push_back(to_code_points(label));
+          }
+          return std::string(label);
+        });
+    if (!encoded) return encoded;
     if (std::any_of(labels.begin(), labels.end(), is_right_to_left) &&
         !std::all_of(labels.begin(), labels.end(), satisfies_bidi_rule)) {
-      return failure("international domain name that breaks the bidi rule");
+      return parse_failure("international domain name that breaks the bidi rule");
     }
+    result = std::move(*encoded);
   }
   for (char c : result) {
-    if (is_forbidden_domain_code_point(c)) return failure("forbidden code point in domain");
+    if (is_forbidden_domain_code_point(c)) return parse_failure("forbidden code point in domain");
   }
-  if (result.empty()) return failure("empty domain");
+  if (result.empty()) return parse_failure("empty domain");
   return result;
 }
 

@@ -9,10 +9,6 @@ namespace weburl {
 
 namespace {
 
-std::unexpected<PatternError> error(std::string message) {
-  return std::unexpected(PatternError{std::move(message)});
-}
-
 // Canonicalization edits a copy of this special address, so hosts parse as for special schemes.
 Url dummy_url() {
   static const Url dummy = *parse("https://dummy.invalid/");
@@ -21,7 +17,8 @@ Url dummy_url() {
 
 PatternErrorOr<void> run_parser(std::string_view value, Url& url, ParserState state,
                                 const char* what) {
-  if (!UrlParser::run(value, nullptr, url, state)) return error(std::string("invalid ") + what);
+  if (!UrlParser::run(value, nullptr, url, state))
+    return pattern_error(std::string("invalid ") + what);
   return {};
 }
 
@@ -30,7 +27,7 @@ PatternErrorOr<void> run_parser(std::string_view value, Url& url, ParserState st
 PatternErrorOr<std::string> canonicalize_protocol(std::string_view value) {
   if (value.empty()) return std::string();
   auto url = parse(std::string(value) + "://dummy.invalid/");
-  if (!url) return error("invalid protocol");
+  if (!url) return pattern_error("invalid protocol");
   return url->scheme();
 }
 
@@ -60,7 +57,8 @@ PatternErrorOr<std::string> canonicalize_hostname(std::string_view value) {
 PatternErrorOr<std::string> canonicalize_ipv6_hostname(std::string_view value) {
   std::string result;
   for (char c : value) {
-    if (!is_hex_digit(c) && c != '[' && c != ']' && c != ':') return error("invalid IPv6 hostname");
+    if (!is_hex_digit(c) && c != '[' && c != ']' && c != ':')
+      return pattern_error("invalid IPv6 hostname");
     result.push_back(to_ascii_lower(c));
   }
   return result;
@@ -151,7 +149,7 @@ PatternErrorOr<PatternInit> process_init(const PatternInit& init, InitType type)
   std::optional<Url> base;
   if (init.base_url) {
     auto parsed = parse(*init.base_url);
-    if (!parsed) return error("invalid base address");
+    if (!parsed) return pattern_error("invalid base address");
     base = std::move(*parsed);
     const Url& b = *base;
     if (!init.protocol) result.protocol = process_base_url_string(b.scheme(), type);

@@ -6,10 +6,6 @@ namespace weburl {
 
 namespace {
 
-std::unexpected<PatternError> error(std::string message) {
-  return std::unexpected(PatternError{std::move(message)});
-}
-
 bool is_continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 }  // namespace
@@ -26,7 +22,7 @@ PatternErrorOr<CompiledComponent> CompiledComponent::compile(std::string_view in
   out.pattern_string_ = generate_pattern_string(*parts, options);
   for (Part& part : *parts) {
     if (part.type == PartType::Regexp) {
-      return error("regular-expression groups are not supported: (" + part.value + ")");
+      return pattern_error("regular-expression groups are not supported: (" + part.value + ")");
     }
     Element e;
     e.modifier = part.modifier;

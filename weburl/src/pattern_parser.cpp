@@ -9,14 +9,6 @@ namespace weburl {
 
 namespace {
 
-std::unexpected<PatternError> error(std::string message) {
-  return std::unexpected(PatternError{std::move(message)});
-}
-
-}  // namespace
-
-namespace {
-
 class Tokenizer {
  public:
   Tokenizer(std::string_view input, TokenizePolicy policy) : input_(input), policy_(policy) {}
@@ -40,7 +32,7 @@ class Tokenizer {
     add_token_with_default_length(type, next_index_, index_);
   }
   std::expected<void, PatternError> tokenizing_error(size_t next_position, size_t value_position) {
-    if (policy_ == TokenizePolicy::Strict) return error("invalid pattern syntax");
+    if (policy_ == TokenizePolicy::Strict) return pattern_error("invalid pattern syntax");
     add_token_with_default_length(TokenType::InvalidChar, next_position, value_position);
     return {};
   }
@@ -275,7 +267,7 @@ PatternParser::Status PatternParser::add_part(std::string prefix, const Token* n
   }
   for (const Part& p : parts_) {
     if (p.type != PartType::FixedText && p.name == part_name) {
-      return error("duplicate group name \"" + part_name + "\"");
+      return pattern_error("duplicate group name \"" + part_name + "\"");
     }
   }
   auto encoded_prefix = encode_(prefix);
@@ -316,7 +308,7 @@ PatternErrorOr<std::vector<Part>> PatternParser::run() {
       const Token* name = try_consume(TokenType::Name);
       const Token* regexp = try_consume_regexp_or_wildcard(name);
       std::string suffix = consume_text();
-      if (!try_consume(TokenType::Close)) return error("unclosed group in pattern");
+      if (!try_consume(TokenType::Close)) return pattern_error("unclosed group in pattern");
       const Token* modifier = try_consume_modifier();
       if (auto r = add_part(std::move(prefix), name, regexp, std::move(suffix), modifier); !r) {
         return std::unexpected(r.error());
@@ -324,7 +316,7 @@ PatternErrorOr<std::vector<Part>> PatternParser::run() {
       continue;
     }
     if (auto r = maybe_add_part_from_pending_fixed_value(); !r) return std::unexpected(r.error());
-    if (!try_consume(TokenType::End)) return error("invalid pattern syntax");
+    if (!try_consume(TokenType::End)) return pattern_error("invalid pattern syntax");
   }
   return std::move(parts_);
 }

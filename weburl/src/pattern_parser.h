@@ -10,6 +10,10 @@
 
 namespace weburl {
 
+inline std::unexpected<PatternError> pattern_error(std::string message) {
+  return std::unexpected(PatternError{std::move(message)});
+}
+
 enum class TokenType {
   Open,
   Close,

@@ -111,9 +111,6 @@ class ParserRun {
 
  private:
   using Result = std::expected<void, ParseError>;
-  static std::unexpected<ParseError> failure(const char* message) {
-    return std::unexpected(ParseError{message});
-  }
 
   int at(ptrdiff_t i) const {
     return i >= 0 && static_cast<size_t>(i) < input_.size()
@@ -314,7 +311,7 @@ ParserRun::Result ParserRun::scheme_state(int c) {
     pointer_ = -1;  // start over from the first code point
     return {};
   }
-  return failure("invalid scheme");
+  return parse_failure("invalid scheme");
 }
 
 ParserRun::Result ParserRun::authority_state(int c) {
@@ -333,7 +330,7 @@ ParserRun::Result ParserRun::authority_state(int c) {
     return {};
   }
   if (c == kEof || c == '/' || c == '?' || c == '#' || (special() && c == '\\')) {
-    if (at_sign_seen_ && buffer_.empty()) return failure("missing host");
+    if (at_sign_seen_ && buffer_.empty()) return parse_failure("missing host");
     pointer_ -= static_cast<ptrdiff_t>(buffer_.size()) + 1;
     buffer_.clear();
     state_ = ParserState::Host;
@@ -353,8 +350,8 @@ ParserRun::Result ParserRun::host_state(int c) {
   std::string_view text = host_taken_ ? host_text_ : std::string_view(buffer_);
   host_taken_ = false;
   if (c == ':' && !inside_brackets_) {
-    if (text.empty()) return failure("missing host");
-    if (override_ == ParserState::Hostname) return failure("port in hostname");
+    if (text.empty()) return parse_failure("missing host");
+    if (override_ == ParserState::Hostname) return parse_failure("port in hostname");
     auto host = parse_host(text, kind);
     if (!host) return std::unexpected(host.error());
     set_host(std::move(*host));
@@ -364,7 +361,7 @@ ParserRun::Result ParserRun::host_state(int c) {
   }
   if (c == kEof || c == '/' || c == '?' || c == '#' || (special() && c == '\\')) {
     --pointer_;
-    if (special() && text.empty()) return failure("missing host");
+    if (special() && text.empty()) return parse_failure("missing host");
     if (override_ && text.empty() && (includes_credentials() || url_.port_)) {
       done_ = true;
       return {};
@@ -393,7 +390,7 @@ ParserRun::Result ParserRun::port_state(int c) {
       uint32_t port = 0;
       for (char d : buffer_) {
         port = port * 10 + static_cast<uint32_t>(d - '0');
-        if (port > 65535) return failure("port out of range");
+        if (port > 65535) return parse_failure("port out of range");
       }
       if (default_port(url_.scheme_) == port) {
         url_.port_.reset();
@@ -406,12 +403,12 @@ ParserRun::Result ParserRun::port_state(int c) {
         return {};
       }
     }
-    if (override_) return failure("invalid port");
+    if (override_) return parse_failure("invalid port");
     state_ = ParserState::PathStart;
     --pointer_;
     return {};
   }
-  return failure("invalid port");
+  return parse_failure("invalid port");
 }
 
 ParserRun::Result ParserRun::file_host_state(int c) {
@@ -485,7 +482,7 @@ std::expected<void, ParseError> ParserRun::run() {
           state_ = ParserState::NoScheme;
           --pointer_;
         } else {
-          return failure("invalid scheme");
+          return parse_failure("invalid scheme");
         }
         break;
 
@@ -503,7 +500,7 @@ std::expected<void, ParseError> ParserRun::run() {
 
       case ParserState::NoScheme:
         if (!base_ || (base_->opaque_path_ && c != '#')) {
-          return failure("relative address without a base");
+          return parse_failure("relative address without a base");
         } else if (base_->opaque_path_ && c == '#') {
           url_.scheme_ = base_->scheme_;
           url_.special_ = base_->special_;

@@ -13,10 +13,6 @@ namespace weburl {
 
 namespace {
 
-std::unexpected<PatternError> error(std::string message) {
-  return std::unexpected(PatternError{std::move(message)});
-}
-
 size_t index_of(Component c) { return static_cast<size_t>(c); }
 
 bool is_ipv6_hostname_pattern(std::string_view input) {
@@ -126,7 +122,7 @@ PatternErrorOr<UrlPattern> UrlPattern::create(std::string_view constructor_strin
   auto parsed = parse_constructor_string(constructor_string);
   if (!parsed) return std::unexpected(parsed.error());
   PatternInit init = std::move(*parsed);
-  if (!base && !init.protocol) return error("a relative pattern needs a base address");
+  if (!base && !init.protocol) return pattern_error("a relative pattern needs a base address");
   if (base) init.base_url = std::string(*base);
   return create(init, options);
 }
@@ -212,7 +208,7 @@ PatternErrorOr<UrlPattern> compile_remote_pattern(std::string_view text) {
   auto parsed = parse_constructor_string(text);
   if (!parsed) return std::unexpected(parsed.error());
   PatternInit init = std::move(*parsed);
-  if (!init.protocol) return error("a page-address pattern needs a scheme");
+  if (!init.protocol) return pattern_error("a page-address pattern needs a scheme");
   if (init.hostname && !init.port) init.port = "";
   auto wildcard_if_empty = [](std::optional<std::string>& field) {
     if (!field || field->empty()) field = "*";
