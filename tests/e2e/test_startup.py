@@ -6,7 +6,7 @@ import pytest
 
 from pathlib import Path
 
-from harness import BUILT_IN_START, PLATFORM_HOST, PLATFORM_HOST2, descendants, wait_until
+from harness import BUILT_IN_START, PLATFORM_HOST, PLATFORM_HOST2, descendants, run, wait_until
 
 PERSIAN_TITLE = "آتلاسوری"
 
@@ -28,6 +28,8 @@ def test_main_window_opens_on_the_built_in_address(start_shell, platform, env, t
     wait_until(lambda: window.maximized, 10, "the main window to be maximized")
     width, height = window.inner_size
     assert width >= 480 and height >= 360
+    hints = run(["xprop", "-id", str(window.id), "WM_NORMAL_HINTS"]).stdout
+    assert "program specified minimum size: 480 by 360" in hints
 
 
 @pytest.mark.parametrize("env, boot_lang", [
