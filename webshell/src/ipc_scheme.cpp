@@ -217,6 +217,13 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
   read->window = window;
   read->grants = std::move(*grants);
   read->target = std::move(*target);
+  // The engine resolves blob and file parts of a body with a registry that this process does
+  // not have, and crashes doing so; only text bodies, as the page API sends them, are read.
+  const char* type = headers ? soup_message_headers_get_one(headers, "Content-Type") : nullptr;
+  if (!type || g_ascii_strncasecmp(type, "text/plain", 10) != 0) {
+    return fail(state, "invalid request: the body of " + read->target.command +
+                           " must be sent as text/plain");
+  }
   read->stream.reset(webkit_uri_scheme_request_get_http_body(request));
   if (!read->stream) return dispatch(std::move(read));
   read_body(std::move(read));

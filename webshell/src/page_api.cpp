@@ -24,7 +24,9 @@ constexpr std::string_view kBody = R"JS(
     } else {
       body = toJson(args === undefined ? {} : args);
     }
-    return post(url, { method: "POST", body }).then(
+    // Always plain text to the shell: a simple request, so no preflight is needed.
+    const headers = { "Content-Type": "text/plain;charset=UTF-8" };
+    return post(url, { method: "POST", body, headers }).then(
       (reply) => reply.text().then((text) => reply.ok ? parse(text) : Promise.reject(text)),
       (failure) => Promise.reject(String(failure && failure.message || failure)));
   }

@@ -163,7 +163,17 @@ TEST(PageCommands, MalformedRequestsGetAClearError) {
            {"fetch('ipc://localhost/echo', {method: 'POST', body: '{'})",
             {{400, "invalid request: the body of echo is not JSON"}}},
            {"fetch('ipc://localhost/echo', {method: 'POST'})",
-            {{400, "invalid request: the body of echo is not JSON"}}},
+            {{400, "invalid request: the body of echo must be sent as text/plain"}}},
+           {"fetch('ipc://localhost/echo', {method: 'POST', body: new Blob(['{}'])})",
+            {{400, "invalid request: the body of echo must be sent as text/plain"}}},
+           {"fetch('ipc://localhost/echo', {method: 'POST', body: new FormData()})",
+            {{400, "invalid request: the body of echo must be sent as text/plain"}}},
+           {"fetch('ipc://localhost/echo', {method: 'POST', body: new Blob(['{}'], "
+            "{type: 'image/png'})})",
+            {{400, "invalid request: the body of echo must be sent as text/plain"}}},
+           {"fetch('ipc://localhost/not_in_the_table', {method: 'POST', body: new Blob(['{}'], "
+            "{type: 'text/plain'})})",
+            {{400, "Command not_in_the_table not allowed by ACL"}}},
            {"fetch('ipc://localhost/echo')",
             {{400, "invalid request: page commands are sent with POST"}}},
            {"fetch('ipc://localhost/', {method: 'POST', body: '{}'})",
