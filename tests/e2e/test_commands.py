@@ -2,23 +2,9 @@
 
 from __future__ import annotations
 
-import json
-
 import pytest
 
 from harness import BUILT_IN_START, FOREIGN_HOST, PLATFORM_HOST, PLATFORM_HOST2
-
-
-def invoke(command: str, args: dict | None = None) -> str:
-    """Page script: the command's reply as {"ok": value} or {"error": rejection text}."""
-    return f"""
-      try {{
-        return {{ok: await window.__VIREL_SHELL__.core.invoke({json.dumps(command)},
-                                                             {json.dumps(args or {})})}};
-      }} catch (e) {{
-        return {{error: String(e)}};
-      }}
-    """
 
 
 @pytest.fixture
@@ -29,7 +15,7 @@ def shell(start_shell, platform):
 
 
 def call_from_main(platform, command, args=None, href_prefix=BUILT_IN_START):
-    return platform.run_js(invoke(command, args), href_prefix=href_prefix, top=True)
+    return platform.invoke(command, args, href_prefix=href_prefix, top=True)
 
 
 def test_gate_show_from_the_panel_shows_the_window(shell, platform):
@@ -70,7 +56,7 @@ def test_a_foreign_frame_inside_the_panel_is_refused(shell, platform):
                               label="foreign")
     outer = platform.add_page("/e2e/with-frame", f"<iframe src='{inner}'></iframe>")
     platform.navigate(outer, href_prefix=BUILT_IN_START)
-    frame_reply = platform.run_js(invoke("virel_app_ready"), href_prefix=inner, top=False)
+    frame_reply = platform.invoke("virel_app_ready", href_prefix=inner, top=False)
     assert frame_reply == {"error": "Command virel_app_ready not allowed by ACL"}
     # The top page that holds it is still trusted.
     assert call_from_main(platform, "virel_app_ready", href_prefix=outer) == {"ok": None}
@@ -96,5 +82,5 @@ def test_a_sandboxed_frame_of_the_platform_itself_is_refused(shell, platform):
     outer = platform.add_page("/e2e/with-sandbox",
                               f"<iframe sandbox='allow-scripts' src='{inner}'></iframe>")
     platform.navigate(outer, href_prefix=BUILT_IN_START)
-    assert platform.run_js(invoke("virel_app_ready"), href_prefix=inner, top=False) == {
+    assert platform.invoke("virel_app_ready", href_prefix=inner, top=False) == {
         "error": "Command virel_app_ready not allowed by ACL"}
