@@ -34,10 +34,31 @@ bool append(HeaderList& list, const std::string& line) {
   return true;
 }
 
+// The total time-out bounds the send up to the reply's headers, and then, afresh, the body:
+// a reply that starts late still gets its whole allowance to arrive.
 struct Transfer {
   CURL* curl;
+  std::chrono::milliseconds allowance;
+  std::chrono::steady_clock::time_point deadline;
   std::string body;
 };
+
+size_t on_header(char* data, size_t size, size_t count, void* user) {
+  auto* transfer = static_cast<Transfer*>(user);
+  const std::string_view line(data, size * count);
+  if (line == "\r\n" || line == "\n") {
+    long status = 0;
+    curl_easy_getinfo(transfer->curl, CURLINFO_RESPONSE_CODE, &status);
+    // Interim replies (100 Continue) are not the reply.
+    if (status >= 200) transfer->deadline = std::chrono::steady_clock::now() + transfer->allowance;
+  }
+  return size * count;
+}
+
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const auto* transfer = static_cast<const Transfer*>(user);
+  return std::chrono::steady_clock::now() > transfer->deadline ? 1 : 0;
+}
 
 // Keeps the body of a 2xx reply only; any other reply is classified by its status, so the
 // transfer stops at its first body byte.
@@ -69,9 +90,12 @@ HttpClient::HttpClient(Settings settings) : settings_(std::move(settings)) {
   const auto set_ms = [curl](CURLoption option, std::chrono::milliseconds ms) {
     return curl_easy_setopt(curl, option, static_cast<long>(ms.count())) == CURLE_OK;
   };
-  // No signals: the client runs on worker threads, where a time-out alarm is unsafe.
+  // No signals: the client runs on worker threads, where a time-out alarm is unsafe. The
+  // total time-out is kept by the progress callback, in two phases (see Transfer).
   bool ok = curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
-            set_ms(CURLOPT_TIMEOUT_MS, settings_.total_timeout);
+            curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L) == CURLE_OK &&
+            curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &on_progress) == CURLE_OK &&
+            curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &on_header) == CURLE_OK;
   if (settings_.connect_timeout) {
     ok = ok && set_ms(CURLOPT_CONNECTTIMEOUT_MS, *settings_.connect_timeout);
   }
@@ -102,7 +126,8 @@ SendOutcome HttpClient::post_json(std::string_view path, std::string_view body,
   if (bearer && !append(headers, "Authorization: Bearer " + std::string(*bearer))) return outcome;
 
   CURL* curl = handle_->curl;
-  Transfer transfer{curl, {}};
+  const std::chrono::milliseconds allowance = settings_.total_timeout;
+  Transfer transfer{curl, allowance, std::chrono::steady_clock::now() + allowance, {}};
   const std::string url = settings_.origin + std::string(path);
   const bool set = curl_easy_setopt(curl, CURLOPT_URL, url.c_str()) == CURLE_OK &&
                    curl_easy_setopt(curl, CURLOPT_POST, 1L) == CURLE_OK &&
@@ -111,7 +136,9 @@ SendOutcome HttpClient::post_json(std::string_view path, std::string_view body,
                                     static_cast<curl_off_t>(body.size())) == CURLE_OK &&
                    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get()) == CURLE_OK &&
                    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &on_body) == CURLE_OK &&
-                   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer) == CURLE_OK;
+                   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer) == CURLE_OK &&
+                   curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer) == CURLE_OK &&
+                   curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer) == CURLE_OK;
   const CURLcode result = set ? curl_easy_perform(curl) : CURLE_FAILED_INIT;
   long status = 0;
   if (set) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
@@ -119,6 +146,8 @@ SendOutcome HttpClient::post_json(std::string_view path, std::string_view body,
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
   curl_easy_setopt(curl, CURLOPT_POSTFIELDS, nullptr);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
+  curl_easy_setopt(curl, CURLOPT_HEADERDATA, nullptr);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, nullptr);
 
   if (status >= 100) outcome.status = status;
   outcome.body_complete = result == CURLE_OK;

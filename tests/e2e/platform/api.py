@@ -17,11 +17,12 @@ Control calls, under /__control/api/ (the request log itself is the server's /__
     POST   users       {id?}       -> {id, accessToken}: a new user (or a new token for a known
                                       one) with an access token for /api/sso/ticket
     GET    users/<id>              -> {id, sessions, webSessions}: counts of live sessions
-    POST   faults      {path, kind, once?: true, delay_s?, length?}
+    POST   faults      {path, kind, once?: true, delay_s?, head_delay_s?, length?}
                        the next call (or every call, once=false) of that endpoint answers:
                          "401", "403", "500"    that status
                          "slow"                 the normal reply after delay_s (default 10 s)
-                         "slow-body"            status and headers, the body after delay_s
+                         "slow-body"            status and headers (after head_delay_s,
+                                                default 0), the body delay_s later
                          "drop"                 no answer, the connection closed
                          "not-json"             200 with an HTML body
                          "truncated"            200 with half of a JSON body, then closed
@@ -56,6 +57,7 @@ class Fault:
     once: bool
     delay_s: float
     length: int = 15
+    head_delay_s: float = 0.0
 
 
 @dataclass
@@ -124,6 +126,7 @@ def faulty(fault: Fault, normal) -> Response:
     if fault.kind == "slow":
         resp.delay_s = fault.delay_s
     elif fault.kind == "slow-body":
+        resp.delay_s = fault.head_delay_s
         resp.body_delay_s = fault.delay_s
     return resp
 
@@ -269,7 +272,8 @@ def control(request: Request) -> Response | None:
         if path not in ENDPOINTS or kind not in FAULT_KINDS:
             return error(400, f"path one of {ENDPOINTS}, kind one of {FAULT_KINDS}")
         fault = Fault(kind, bool(data.get("once", True)),
-                      float(data.get("delay_s") or DEFAULT_DELAY_S), int(data.get("length", 15)))
+                      float(data.get("delay_s") or DEFAULT_DELAY_S), int(data.get("length", 15)),
+                      float(data.get("head_delay_s") or 0))
         with LOCK:
             STATE.faults.setdefault(path, []).append(fault)
         return Response.json({"ok": True})

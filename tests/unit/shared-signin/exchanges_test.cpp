@@ -234,6 +234,15 @@ TEST_F(Exchanges, SessionAddressSignsInAndReturnsToTheStartPath) {
 }
 
 // Headers that never come and a body that never comes both end within the 8 s bound.
+// The body gets the whole allowance afresh once the headers are in: headers after 5 s and a
+// body 5 s later still make a reply.
+TEST_F(Exchanges, ALateReplyStillGetsItsBodyTime) {
+  platform_.set_fault("/api/sso/ticket", "slow-body", true, {{"head_delay_s", 5}, {"delay_s", 5}});
+  auto client = signin_http_client();
+  const auto ticket = request_ticket(client, access_);
+  EXPECT_TRUE(ticket.has_value());
+}
+
 TEST_F(Exchanges, SlowRepliesEndWithinTheTotalTimeOut) {
   for (const auto& [kind, want] : std::initializer_list<std::pair<const char*, NetFailure>>{
            {"slow", NetFailure::Unreachable}, {"slow-body", NetFailure::Malformed}}) {
