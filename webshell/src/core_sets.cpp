@@ -14,9 +14,15 @@ struct SetHandler {
   bool (*handle)(std::string_view command, PageCommandCall& call);
 };
 constexpr SetHandler handlers[] = {
-    {"app", handle_app_command},         {"app", handle_app_command},
-    {"event", handle_event_command},     {"path", handle_path_command},
-    {"webview", handle_webview_command}, {"window", handle_window_command},
+    {"app", handle_app_command},
+    {"app", handle_app_command},
+    {"event", handle_event_command},
+    {"image", handle_image_command},
+    {"menu", handle_menu_command},
+    {"path", handle_path_command},
+    {"resources", handle_resources_command},
+    {"webview", handle_webview_command},
+    {"window", handle_window_command},
 };
 }  // namespace
 

@@ -18,7 +18,10 @@ bool handle_event_command(std::string_view command, PageCommandCall& call);
 // {event, eventId} removes it.
 CommandReply listen_for_page(PageCommandCall& call);
 CommandReply unlisten_for_page(PageCommandCall& call);
+bool handle_image_command(std::string_view command, PageCommandCall& call);
+bool handle_menu_command(std::string_view command, PageCommandCall& call);
 bool handle_path_command(std::string_view command, PageCommandCall& call);
+bool handle_resources_command(std::string_view command, PageCommandCall& call);
 bool handle_webview_command(std::string_view command, PageCommandCall& call);
 bool handle_window_command(std::string_view command, PageCommandCall& call);
 
