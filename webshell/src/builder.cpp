@@ -31,8 +31,9 @@ void App::run() {
   g_main_loop_run(impl_->app->loop);
   impl_->app->loop_finished = true;
   int code = impl_->app->exit_code;
+  // The engine's threads are still running: leave without static destructors under them.
   std::fflush(nullptr);
-  std::exit(code);
+  std::_Exit(code);
 }
 
 AppBuilder::AppBuilder(ApplicationContext context) : context_(std::move(context)) {}

@@ -58,6 +58,9 @@ const std::vector<std::string> kKeys = {"echo",
                                         "plugin:app|remove_listener",
                                         "plugin:app|app_hide"};
 
+// Two by two RGBA pixels: red, green, blue, half-transparent white.
+const std::uint8_t kIcon[] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 128};
+
 webshell::AppHandle* g_app = nullptr;
 std::optional<webshell::WindowHandle> g_main;
 
@@ -277,6 +280,25 @@ TEST(CoreSets, AppSetAnswersFromTheContext) {
             (PageValue{{"ok", nullptr}}));
 }
 
+TEST(Windows, TheDefaultIconIsTheContextsPixels) {
+  std::vector<std::uint8_t> pixels;
+  int width = 0, height = 0;
+  ASSERT_TRUE(g_main->with_gtk_window([&](GtkWindow*) {
+    GList* icons = gtk_window_get_default_icon_list();
+    if (icons) {
+      auto* icon = GDK_PIXBUF(icons->data);
+      width = gdk_pixbuf_get_width(icon);
+      height = gdk_pixbuf_get_height(icon);
+      const guint8* data = gdk_pixbuf_read_pixels(icon);
+      pixels.assign(data, data + gdk_pixbuf_get_byte_length(icon));
+    }
+    g_list_free(icons);
+  }));
+  EXPECT_EQ(width, 2);
+  EXPECT_EQ(height, 2);
+  EXPECT_EQ(pixels, std::vector<std::uint8_t>(std::begin(kIcon), std::end(kIcon)));
+}
+
 TEST(Windows, LabelsAreUniqueAndHandlesReadTheWindow) {
   webshell::WindowOptions taken;
   taken.label = "main";
@@ -463,26 +485,39 @@ TEST(RemotePages, AdmittedByTheirOwnOriginFramesToo) {
 
 }  // namespace
 
+// The probe's other runs: "--setup-fails" and "--request-exit CODE" check how the application
+// ends; without them the tests run.
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
-  webshell::AppBuilder builder(probe::make_context(kPage, kKeys, {"remote_only"}));
-  builder.invoke_handler(handle).setup([](const webshell::AppHandle& app) -> webshell::Result<> {
-    webshell::WindowOptions options;
-    options.label = "main";
-    options.title = "Probe";
-    options.inner_size = webshell::LogicalSize{800, 600};
-    options.initialization_script = "window.__init_ran = true;";
-    auto window = app.build_window(options);
-    if (!window) return std::unexpected(window.error());
-    g_app = new webshell::AppHandle(app);
-    g_main = *window;
-    std::thread([] {
-      int failed = probe::wait_loaded(*g_main) ? RUN_ALL_TESTS() : 2;
-      // Passing: close the last window and let the default run behaviour end the loop with 0.
-      if (failed || !g_main->close()) g_app->request_exit(failed ? failed : 3);
-    }).detach();
-    return {};
-  });
+  const std::string mode = argc > 1 ? argv[1] : "";
+  const int exit_code = argc > 2 ? std::atoi(argv[2]) : 0;
+  auto context = probe::make_context(kPage, kKeys, {"remote_only"});
+  context.default_window_icon = {kIcon, 2, 2};
+  webshell::AppBuilder builder(std::move(context));
+  builder.invoke_handler(handle).setup(
+      [mode, exit_code](const webshell::AppHandle& app) -> webshell::Result<> {
+        if (mode == "--setup-fails") return std::unexpected(std::string("no window today"));
+        webshell::WindowOptions options;
+        options.label = "main";
+        options.title = "Probe";
+        options.inner_size = webshell::LogicalSize{800, 600};
+        options.initialization_script = "window.__init_ran = true;";
+        auto window = app.build_window(options);
+        if (!window) return std::unexpected(window.error());
+        g_app = new webshell::AppHandle(app);
+        g_main = *window;
+        if (mode == "--request-exit") {
+          std::thread([exit_code] { g_app->request_exit(exit_code); }).detach();
+          return {};
+        }
+        std::thread([] {
+          int failed = probe::wait_loaded(*g_main) ? RUN_ALL_TESTS() : 2;
+          // Passing: close the last window and let the default run behaviour end the loop
+          // with 0.
+          if (failed || !g_main->close()) g_app->request_exit(failed ? failed : 3);
+        }).detach();
+        return {};
+      });
   auto app = builder.build();
   if (!app) {
     std::fprintf(stderr, "ipc_probe: %s\n", app.error().c_str());
