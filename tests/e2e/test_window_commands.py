@@ -389,8 +389,8 @@ def test_window_queries_agree_with_the_window_manager(shell, platform):
         assert found["workArea"]["size"]["width"] <= screen_w
     assert len(q("available_monitors")) == 1
     assert q("monitor_from_point", {"x": screen_w, "y": 10}) is None
-    cursor = q("cursor_position")
-    assert set(cursor) == {"x", "y"} and 0 <= cursor["x"] < screen_w
+    run(["xdotool", "mousemove", "123", "456"])
+    settles(lambda: q("cursor_position") == {"x": 123, "y": 456}, "the pointer where it was put")
     assert q("get_all_windows") == ["main", "virel-battle-q"]
     # Another window by its label.
     main = shell.main_window()
