@@ -1,10 +1,10 @@
 // The constructor string parser: splits "https://*.example.test/path?query#hash" into its
 // component patterns as written.
+#include <algorithm>
+
 #include "pattern_canonicalize.h"
 #include "pattern_matcher.h"
 #include "pattern_parser.h"
-#include "percent_encoding.h"
-#include "url_parser.h"
 #include "utf8.h"
 
 namespace weburl {
@@ -108,32 +108,23 @@ class ConstructorStringParser {
 };
 
 void ConstructorStringParser::change_state(State new_state, size_t skip) {
-  auto before = [&](std::initializer_list<State> states) {
-    for (State s : states) {
-      if (state_ == s) return true;
-    }
-    return false;
-  };
-  auto is = [&](State s, std::initializer_list<State> states) {
-    for (State t : states) {
-      if (s == t) return true;
-    }
-    return false;
+  auto in = [](State s, std::initializer_list<State> states) {
+    return std::find(states.begin(), states.end(), s) != states.end();
   };
   if (auto* f = field(state_)) *f = make_component_string();
   if (state_ != State::Init && new_state != State::Done) {
-    if (before({State::Protocol, State::Authority, State::Username, State::Password}) &&
-        is(new_state, {State::Port, State::Pathname, State::Search, State::Hash}) &&
+    if (in(state_, {State::Protocol, State::Authority, State::Username, State::Password}) &&
+        in(new_state, {State::Port, State::Pathname, State::Search, State::Hash}) &&
         !result_.hostname) {
       result_.hostname = "";
     }
-    if (before({State::Protocol, State::Authority, State::Username, State::Password,
-                State::Hostname, State::Port}) &&
-        is(new_state, {State::Search, State::Hash}) && !result_.pathname) {
+    if (in(state_, {State::Protocol, State::Authority, State::Username, State::Password,
+                    State::Hostname, State::Port}) &&
+        in(new_state, {State::Search, State::Hash}) && !result_.pathname) {
       result_.pathname = protocol_matches_special_scheme_ ? "/" : "";
     }
-    if (before({State::Protocol, State::Authority, State::Username, State::Password,
-                State::Hostname, State::Port, State::Pathname}) &&
+    if (in(state_, {State::Protocol, State::Authority, State::Username, State::Password,
+                    State::Hostname, State::Port, State::Pathname}) &&
         new_state == State::Hash && !result_.search) {
       result_.search = "";
     }

@@ -4,7 +4,6 @@
 
 #include "pattern_canonicalize.h"
 #include "pattern_matcher.h"
-#include "percent_encoding.h"
 #include "url_parser.h"
 #include "url_pattern_exec.h"
 #include "utf8.h"
