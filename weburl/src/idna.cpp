@@ -95,38 +95,56 @@ std::expected<std::string, ParseError> lookup(const std::string& piece, int mode
   });
 }
 
+// Code points that need no processing and that libidn2 handles wrongly: sharp s and final
+// sigma (which its transitional mode would map), and the ideographs of CJK Extensions I, H and
+// J, newer than its tables.
+bool kept_as_is(uint32_t cp) {
+  return cp == 0xDF || cp == 0x3C2 || (cp >= 0x2EBF0 && cp <= 0x2EE5D) ||
+         (cp >= 0x31350 && cp <= 0x33479);
+}
+
 // Mapping, normalization and validation of a run of code points beyond ASCII, into Unicode
 // text. libidn2's non-transitional mode adds the IDNA2008 code point checks, which refuse
 // symbols that UTS #46 admits, while its transitional mode applies the UTS #46 rules only; the
-// modes differ only on the deviation characters. So sharp s and final sigma (which compose with
-// nothing) are kept as they are and the pieces between them go through the transitional mode,
-// unless a piece holds a joiner, whose context rules only the non-transitional mode checks.
+// modes differ only on the deviation characters. So the code points kept as they are (which
+// compose with nothing) cut the run into pieces that go through the transitional mode, unless a
+// piece holds a joiner, whose context rules only the non-transitional mode checks.
 std::expected<std::string, ParseError> process_run(std::string_view original, bool starts_label) {
   std::string run = apply_newer_mappings(original);
   std::string out;
-  std::string_view rest = run;
-  while (!rest.empty()) {
-    size_t cut = std::min(rest.find("\xC3\x9F"), rest.find("\xCF\x82"));
-    std::string_view piece = rest.substr(0, cut);
-    if (!piece.empty()) {
-      bool joiner = piece.find("\xE2\x80\x8C") != std::string_view::npos ||
-                    piece.find("\xE2\x80\x8D") != std::string_view::npos;
-      // A '0' in front joins nothing and keeps a leading combining mark from being taken for
-      // one that begins the label.
-      std::string input = starts_label ? "" : "0";
-      input += piece;
-      auto processed = lookup(input, joiner ? IDN2_NONTRANSITIONAL : IDN2_TRANSITIONAL);
-      if (!processed) return processed;
-      if (!starts_label) {
-        if (!processed->starts_with('0')) return parse_failure("invalid international domain name");
-        processed->erase(0, 1);
-      }
-      out += *processed;
+  auto process_piece = [&](std::string_view piece) -> std::expected<void, ParseError> {
+    if (piece.empty()) return {};
+    bool joiner = piece.find("\xE2\x80\x8C") != std::string_view::npos ||
+                  piece.find("\xE2\x80\x8D") != std::string_view::npos;
+    // A '0' in front joins nothing and keeps a leading combining mark from being taken for one
+    // that begins the label.
+    std::string input = starts_label ? "" : "0";
+    input += piece;
+    auto processed = lookup(input, joiner ? IDN2_NONTRANSITIONAL : IDN2_TRANSITIONAL);
+    if (!processed) return std::unexpected(processed.error());
+    if (!starts_label) {
+      if (!processed->starts_with('0')) return parse_failure("invalid international domain name");
+      processed->erase(0, 1);
     }
-    if (cut == std::string_view::npos) break;
-    out += rest.substr(cut, 2);
-    rest.remove_prefix(cut + 2);
-    starts_label = false;
+    out += *processed;
+    return {};
+  };
+  size_t piece_start = 0;
+  for (size_t i = 0; i < run.size();) {
+    uint32_t cp;
+    size_t n = decode_code_point(run, i, cp);
+    if (kept_as_is(cp)) {
+      if (auto r = process_piece(std::string_view(run).substr(piece_start, i - piece_start)); !r) {
+        return std::unexpected(r.error());
+      }
+      out.append(run, i, n);
+      piece_start = i + n;
+      starts_label = false;
+    }
+    i += n;
+  }
+  if (auto r = process_piece(std::string_view(run).substr(piece_start)); !r) {
+    return std::unexpected(r.error());
   }
   return out;
 }

@@ -79,9 +79,6 @@ TEST(UrlWpt, UrlTestData) {
 // points beyond ASCII; where its Unicode tables or its checks differ from the browsers' the
 // address is refused (never given another host).
 const std::map<std::string, std::string> kHostsLeftOut = {
-    {"\U0003293120.\u97f3.\ua8661.", "CJK Extension H, unassigned in libidn2's tables"},
-    {"\U00032b9a9\ua369\u17d3.ss", "CJK Extension H, unassigned in libidn2's tables"},
-    {"\U00032b9a9\ua369\u17d3.SS", "CJK Extension H, unassigned in libidn2's tables"},
     {"\u02e3\u034f\u2115\u200b\ufe63\u00ad\uff0d\u180c\u212c\ufe00S\u2064\U0001d530\U000e01efFFL",
      "maps to an \"xn--\" label inside libidn2, which refuses it"},
     {"\u02e3\u034f\u2115\u200b\ufe63\u00ad\uff0d\u180c\u212c\ufe00s\u2064\U0001d530\U000e01efffl",
