@@ -45,6 +45,7 @@ class Url {
   std::string_view query_view() const { return query_; }
   std::string_view fragment_view() const { return fragment_; }
 
+  // Set the query or fragment text as given (already percent-encoded); nullopt removes it.
   void set_query(std::optional<std::string_view> query);
   void set_fragment(std::optional<std::string_view> fragment);
 
