@@ -1,33 +1,63 @@
-// The app set: what the page may ask about the application, and listeners for its events.
-#include "app_impl.h"
+// The app set: the application's identity as its context gives it.
+//
+// | command                   | arguments                            | reply                     |
+// |---------------------------|--------------------------------------|---------------------------|
+// | name                      | none                                 | the product name          |
+// | version                   | none                                 | the version text          |
+// | identifier                | none                                 | the application id        |
+// | bundle_type               | none                                 | null: not told here       |
+// | supports_multiple_windows | none                                 | true                      |
+// | layer_version             | none                                 | this layer's version      |
+// | register_listener         | event: text; handler: number (u64)   | null                      |
+// | remove_listener           | event: text; handler: number (u64)   | null                      |
+//
+// No application-level event exists on this platform, so a registered listener is never
+// called; registering and removing are accepted so that pages written for other platforms go
+// on working.
+#include "command_table.h"
 #include "core_sets.h"
-#include "events.h"
 
 namespace webshell {
 
+namespace {
+
+CommandReply listener(const PageCommandCall& call) {
+  auto event = require_string(call, "event");
+  if (!event) return std::unexpected(event.error());
+  auto handler = required(optional_u64(call, "handler"), call, "handler");
+  if (!handler) return std::unexpected(handler.error());
+  return Json(nullptr);
+}
+
+CommandReply name(const PageCommandCall& call) {
+  const auto& context = call.app.context();
+  return Json(context.config.product_name.value_or(context.package_info.name));
+}
+
+CommandReply version(const PageCommandCall& call) {
+  const auto& context = call.app.context();
+  return Json(context.config.version.value_or(context.package_info.version.to_string()));
+}
+
+}  // namespace
+
 bool handle_app_command(std::string_view command, PageCommandCall& call) {
-  const ApplicationContext& context = call.app.context();
-  std::optional<CommandReply> reply;
-  if (command == "name") {
-    reply = Json(context.package_info.name);
-  } else if (command == "version") {
-    reply = Json(context.package_info.version.to_string());
-  } else if (command == "identifier") {
-    reply = Json(context.config.identifier);
-  } else if (command == "bundle_type") {
-    reply = Json(nullptr);  // a plain build; no package format is recorded in the program
-  } else if (command == "supports_multiple_windows") {
-    reply = Json(true);
-  } else if (command == "layer_version") {
-    reply = Json(std::string(layer_version()));
-  } else if (command == "register_listener") {
-    reply = listen_for_page(call);
-  } else if (command == "remove_listener") {
-    reply = unlisten_for_page(call);
-  }
-  if (!reply) return false;
-  call.reply.answer(std::move(*reply));
-  return true;
+  static constexpr CoreCommand commands[] = {
+      {"bundle_type", [](const PageCommandCall&) -> CommandReply { return Json(nullptr); }},
+      {"identifier",
+       [](const PageCommandCall& call) -> CommandReply {
+         return Json(call.app.context().config.identifier);
+       }},
+      {"layer_version",
+       [](const PageCommandCall&) -> CommandReply { return Json(std::string(layer_version())); }},
+      {"name", name},
+      {"register_listener", listener},
+      {"remove_listener", listener},
+      {"supports_multiple_windows",
+       [](const PageCommandCall&) -> CommandReply { return Json(true); }},
+      {"version", version},
+  };
+  return answer_from(commands, command, call);
 }
 
 }  // namespace webshell

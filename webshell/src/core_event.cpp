@@ -1,5 +1,6 @@
 // The event set: page listeners and events sent from pages.
 #include "app_impl.h"
+#include "command_table.h"
 #include "core_sets.h"
 #include "events.h"
 
@@ -13,9 +14,7 @@ std::string payload_of(const PageCommandCall& call) {
   return (*args)["payload"].dump();
 }
 
-}  // namespace
-
-CommandReply listen_for_page(PageCommandCall& call) {
+CommandReply listen(const PageCommandCall& call) {
   auto event = require_string(call, "event");
   if (!event) return std::unexpected(event.error());
   if (auto name = check_event_name(*event); !name) return std::unexpected(name.error());
@@ -24,7 +23,7 @@ CommandReply listen_for_page(PageCommandCall& call) {
   return Json(call.app.impl()->listeners.add(call.webview_label, std::move(*event), *handler));
 }
 
-CommandReply unlisten_for_page(PageCommandCall& call) {
+CommandReply unlisten(const PageCommandCall& call) {
   auto event = require_string(call, "event");
   if (!event) return std::unexpected(event.error());
   auto id = require_u64(call, "eventId");
@@ -33,9 +32,7 @@ CommandReply unlisten_for_page(PageCommandCall& call) {
   return Json(nullptr);
 }
 
-namespace {
-
-CommandReply emit(PageCommandCall& call) {
+CommandReply emit(const PageCommandCall& call) {
   auto event = require_string(call, "event");
   if (!event) return std::unexpected(event.error());
   if (auto sent = call.app.emit(*event, payload_of(call)); !sent)
@@ -43,7 +40,7 @@ CommandReply emit(PageCommandCall& call) {
   return Json(nullptr);
 }
 
-CommandReply emit_to(PageCommandCall& call) {
+CommandReply emit_to(const PageCommandCall& call) {
   auto target = require_string(call, "target");
   if (!target) return std::unexpected(target.error());
   auto event = require_string(call, "event");
@@ -57,21 +54,9 @@ CommandReply emit_to(PageCommandCall& call) {
 }  // namespace
 
 bool handle_event_command(std::string_view command, PageCommandCall& call) {
-  struct Command {
-    std::string_view name;
-    CommandReply (*run)(PageCommandCall&);
-  };
-  static constexpr Command commands[] = {{"emit", emit},
-                                         {"emit_to", emit_to},
-                                         {"listen", listen_for_page},
-                                         {"unlisten", unlisten_for_page}};
-  for (const auto& c : commands) {
-    if (c.name == command) {
-      call.reply.answer(c.run(call));
-      return true;
-    }
-  }
-  return false;
+  static constexpr CoreCommand commands[] = {
+      {"emit", emit}, {"emit_to", emit_to}, {"listen", listen}, {"unlisten", unlisten}};
+  return answer_from(commands, command, call);
 }
 
 }  // namespace webshell

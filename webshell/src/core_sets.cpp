@@ -15,7 +15,6 @@ struct SetHandler {
 };
 constexpr SetHandler handlers[] = {
     {"app", handle_app_command},
-    {"app", handle_app_command},
     {"event", handle_event_command},
     {"image", handle_image_command},
     {"menu", handle_menu_command},

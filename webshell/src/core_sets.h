@@ -11,13 +11,7 @@ bool handle_core_command(std::string_view set, std::string_view command, PageCom
 
 // One function per set, each in its own file.
 bool handle_app_command(std::string_view command, PageCommandCall& call);
-bool handle_app_command(std::string_view command, PageCommandCall& call);
 bool handle_event_command(std::string_view command, PageCommandCall& call);
-
-// Page listeners, shared by the event and app sets: {event, handler} gives the listener id;
-// {event, eventId} removes it.
-CommandReply listen_for_page(PageCommandCall& call);
-CommandReply unlisten_for_page(PageCommandCall& call);
 bool handle_image_command(std::string_view command, PageCommandCall& call);
 bool handle_menu_command(std::string_view command, PageCommandCall& call);
 bool handle_path_command(std::string_view command, PageCommandCall& call);

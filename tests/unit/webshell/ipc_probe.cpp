@@ -273,11 +273,11 @@ TEST(CoreSets, AppSetAnswersFromTheContext) {
     SCOPED_TRACE(c.command);
     EXPECT_EQ(invoke(*g_main, c.command, c.args), c.want);
   }
-  auto id = invoke(*g_main, "plugin:app|register_listener", "{event: 'probe:app', handler: 1}");
-  ASSERT_TRUE(id.contains("ok") && id["ok"].is_number_unsigned()) << id.dump();
-  EXPECT_EQ(invoke(*g_main, "plugin:app|remove_listener",
-                   "{event: 'probe:app', eventId: " + id["ok"].dump() + "}"),
+  EXPECT_EQ(invoke(*g_main, "plugin:app|register_listener", "{event: 'probe:app', handler: 1}"),
             (PageValue{{"ok", nullptr}}));
+  EXPECT_EQ(invoke(*g_main, "plugin:app|register_listener", "{event: 'probe:app'}"),
+            err("invalid args `handler` for command `plugin:app|register_listener`: command "
+                "plugin:app|register_listener missing required key handler"));
 }
 
 TEST(Windows, TheDefaultIconIsTheContextsPixels) {
