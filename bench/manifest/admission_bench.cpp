@@ -1,5 +1,6 @@
 // Cost of admitting one page command call, as the layer does for every call.
 #include <benchmark/benchmark.h>
+#include <manifest/application_context.h>
 #include <manifest/capability.h>
 #include <webshell/acl.h>
 
@@ -43,3 +44,12 @@ BENCHMARK_CAPTURE(admit, refused_unknown_key, "plugin:window|close", "main",
     ->ComputeStatistics("min", fastest);
 BENCHMARK_CAPTURE(admit, own_content, "virel_app_ready", "main", nullptr)
     ->ComputeStatistics("min", fastest);
+
+// Building the whole context once, as start-up does on the manifest thread.
+static void build_application_context(benchmark::State& state) {
+  for (auto _ : state) {
+    auto context = virel::manifest::application_context(virel::manifest::embedded_assets());
+    benchmark::DoNotOptimize(context);
+  }
+}
+BENCHMARK(build_application_context)->Unit(benchmark::kMillisecond);
