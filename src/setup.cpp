@@ -25,7 +25,7 @@ namespace {
 [[noreturn]] void stop(const webshell::AppHandle& app, const std::string& message) {
   std::fprintf(stderr, "%s\n", message.c_str());
   app.cleanup_before_exit();
-  // No window exists yet; leave without running static destructors under the engine's threads.
+  // Leave without running static destructors under the engine's threads.
   std::_Exit(EXIT_FAILURE);
 }
 
