@@ -256,6 +256,25 @@ def test_hand_off_words_and_what_they_leave(signin, prepare, env, word, record_a
         assert signin.invoke("A", "virel_signin_state") == {"ok": {"signed_in": False}}
 
 
+def test_the_hand_off_keeps_the_lock_it_holds_fresh(signin):
+    # The lock counts as abandoned once its file is 20 s old; slow exchanges can outlast that,
+    # so the holder renews it before each one and other shells keep waiting.
+    signin.seed()
+    for path in ("/api/auth/refresh", "/api/sso/ticket"):
+        signin.api.set_fault(path, "slow", delay_s=2.5)
+    shell = signin._start_shell([signin.address("A")], env=signin.env())
+    lock, seen = signin.dir / "device.lock", set()
+    deadline = time.monotonic() + 30
+    while "start: " not in shell.stderr() and time.monotonic() < deadline:
+        try:
+            seen.add(lock.stat().st_mtime_ns)
+        except FileNotFoundError:
+            pass
+        time.sleep(0.02)
+    assert has_line(shell, LOG + "start: shared session \u2192 ticket hand-off")
+    assert max(seen) - min(seen) >= 2.3e9
+
+
 # -- page commands ----------------------------------------------------------------------------
 
 
