@@ -50,9 +50,9 @@ bool ends_in_a_number(std::string_view input) {
   }
   size_t dot = input.rfind('.');
   std::string_view last = dot == std::string_view::npos ? input : input.substr(dot + 1);
-  if (!last.empty() && last.find_first_not_of("0123456789") == std::string_view::npos) {
-    return true;
-  }
+  // Every number form starts with a digit; most names end in a label that does not.
+  if (last.empty() || !is_ascii_digit(last[0])) return false;
+  if (last.find_first_not_of("0123456789") == std::string_view::npos) return true;
   return parse_ipv4_number(last).has_value();
 }
 

@@ -3,6 +3,7 @@
 // result as working on code points.
 #include "url_parser.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -101,6 +102,28 @@ std::pair<bool, bool> classify_input(std::string_view input) {
 
 }  // namespace
 
+// Byte classes of a run of path or query text: encoded, or ending the run.
+constexpr uint8_t kEncoded = 1, kEndsRun = 2;
+using RunTable = std::array<uint8_t, 256>;
+
+constexpr RunTable make_run_table(const EncodeSet& set, std::string_view ends) {
+  RunTable t{};
+  for (unsigned c = 0; c < 256; ++c)
+    t[c] = set.contains(static_cast<unsigned char>(c)) ? kEncoded : 0;
+  for (char c : ends) t[static_cast<unsigned char>(c)] = kEndsRun;
+  return t;
+}
+
+// Indexed by [special][state override].
+constexpr RunTable kPathRuns[2][2] = {
+    {make_run_table(kPathSet, "/?#"), make_run_table(kPathSet, "/")},
+    {make_run_table(kPathSet, "/\\?#"), make_run_table(kPathSet, "/\\")},
+};
+constexpr RunTable kQueryRuns[2][2] = {
+    {make_run_table(kQuerySet, "#"), make_run_table(kQuerySet, "")},
+    {make_run_table(kSpecialQuerySet, "#"), make_run_table(kSpecialQuerySet, "")},
+};
+
 class ParserRun {
  public:
   ParserRun(std::string_view input, const Url* base, Url& url,
@@ -135,29 +158,21 @@ class ParserRun {
     }
     return input_.size();
   }
-  // Appends the input from the current byte up to the first byte that `stop` accepts, encoding
-  // what `set` holds, and moves there; returns the byte there.
-  template <class F>
-  int append_run(std::string& out, const EncodeSet& set, F stop) {
+  // Appends the input from the current byte up to the first byte that ends the run, encoding
+  // what the table says, and moves there; returns the byte there.
+  int append_run(std::string& out, const RunTable& table) {
     auto i = static_cast<size_t>(pointer_), start = i;
     for (; i < input_.size(); ++i) {
       auto b = static_cast<unsigned char>(input_[i]);
-      if (stop(static_cast<char>(b))) break;
-      if (set.contains(b)) {
-        out.append(input_, start, i - start);
-        percent_encode_byte(out, b);
-        start = i + 1;
-      }
+      uint8_t k = table[b];
+      if (k == 0) continue;
+      if (k & kEndsRun) break;
+      out.append(input_, start, i - start);
+      percent_encode_byte(out, b);
+      start = i + 1;
     }
     out.append(input_, start, i - start);
     return skip_to(i);
-  }
-  template <class F>
-  size_t find_from_pointer_until(size_t limit, F stop) const {
-    for (auto i = static_cast<size_t>(pointer_); i < limit; ++i) {
-      if (stop(input_[i])) return i;
-    }
-    return limit;
   }
   // Moves to `end`, returning the byte there.
   int skip_to(size_t end) {
@@ -230,9 +245,9 @@ class ParserRun {
   bool at_sign_seen_ = false;
   bool inside_brackets_ = false;
   bool password_token_seen_ = false;
-  bool done_ = false;                    // a state override asked to return
-  std::optional<size_t> authority_end_;  // where the authority ends, once found
-  std::string_view host_text_;           // the host, when taken from the input in one go
+  bool done_ = false;               // a state override asked to return
+  std::optional<size_t> host_end_;  // where the host ends, when the authority scan found it
+  std::string_view host_text_;      // the host, when taken from the input in one go
   bool host_taken_ = false;
 };
 
@@ -594,13 +609,19 @@ std::expected<void, ParseError> ParserRun::run() {
 
       case ParserState::Authority:
         if (buffer_.empty() && !at_sign_seen_) {
-          // Without credentials the authority is all host: go there at once.
-          size_t end = find_from_pointer([&](char b) {
-            return b == '@' || b == '/' || b == '?' || b == '#' || (special() && b == '\\');
-          });
-          if (end == input_.size() || input_[end] != '@') {
+          // Without credentials the authority is all host: go there at once, knowing where the
+          // host ends (at a port, a bracket or the authority's end).
+          bool sp = special();
+          auto i = static_cast<size_t>(pointer_);
+          size_t host_end = std::string_view::npos;
+          for (; i < input_.size(); ++i) {
+            char b = input_[i];
+            if (b == '@' || b == '/' || b == '?' || b == '#' || (sp && b == '\\')) break;
+            if ((b == ':' || b == '[') && host_end == std::string_view::npos) host_end = i;
+          }
+          if (i == input_.size() || input_[i] != '@') {
             state_ = ParserState::Host;
-            authority_end_ = end;
+            host_end_ = std::min(host_end, i);
             --pointer_;
             break;
           }
@@ -612,15 +633,11 @@ std::expected<void, ParseError> ParserRun::run() {
       case ParserState::Hostname:
         if (buffer_.empty() && !inside_brackets_ && !(override_ && url_.scheme_ == "file")) {
           // A host without brackets in one go, then what ends it.
-          // The authority's end is known when it came from there; the host ends before it.
-          size_t end = authority_end_
-                           ? find_from_pointer_until(*authority_end_,
-                                                     [](char b) { return b == ':' || b == '['; })
-                           : find_from_pointer([&](char b) {
-                               return b == ':' || b == '/' || b == '?' || b == '#' || b == '[' ||
-                                      (special() && b == '\\');
-                             });
-          authority_end_.reset();
+          size_t end = host_end_ ? *host_end_ : find_from_pointer([&](char b) {
+            return b == ':' || b == '/' || b == '?' || b == '#' || b == '[' ||
+                   (special() && b == '\\');
+          });
+          host_end_.reset();
           if (end == input_.size() || input_[end] != '[') {
             host_text_ = input_.substr(static_cast<size_t>(pointer_), end - pointer_);
             host_taken_ = true;
@@ -709,19 +726,17 @@ std::expected<void, ParseError> ParserRun::run() {
 
       case ParserState::Path: {
         // The segment's bytes in one go, then what ends it.
-        bool sp = special(), ov = override_.has_value();
-        auto ends_segment = [sp, ov](char b) {
-          return b == '/' || (sp && b == '\\') || (!ov && (b == '?' || b == '#'));
-        };
+        bool ov = override_.has_value();
+        const RunTable& segment = kPathRuns[special()][ov];
         if (!buffer_.empty() || url_.scheme_ == "file") {
-          c = append_run(buffer_, kPathSet, ends_segment);
+          c = append_run(buffer_, segment);
           path_state(c);
           break;
         }
         // An ordinary segment goes straight into the path; dot segments go the long way.
         size_t segment_start = url_.path_.size();
         url_.path_.push_back('/');
-        c = append_run(url_.path_, kPathSet, ends_segment);
+        c = append_run(url_.path_, segment);
         if (url_.path_.size() > segment_start + 1 &&
             (url_.path_[segment_start + 1] == '.' || url_.path_[segment_start + 1] == '%')) {
           buffer_.assign(url_.path_, segment_start + 1);
@@ -759,18 +774,12 @@ std::expected<void, ParseError> ParserRun::run() {
 
       case ParserState::Query:
         if (c != kEof) {
-          bool ov = override_.has_value();
-          c = append_run(url_.query_, special() ? kSpecialQuerySet : kQuerySet,
-                         [ov](char b) { return !ov && b == '#'; });
+          c = append_run(url_.query_, kQueryRuns[special()][override_.has_value()]);
         }
-        if ((!override_ && c == '#') || c == kEof) {
-          if (c == '#') {
-            set_fragment_empty();
-            state_ = ParserState::Fragment;
-          }
-        } else {
-          append_encoded(url_.query_, static_cast<unsigned char>(c),
-                         special() ? kSpecialQuerySet : kQuerySet);
+        // The run stops only at '#' (not under a state override) or at the end.
+        if (c == '#') {
+          set_fragment_empty();
+          state_ = ParserState::Fragment;
         }
         break;
 
