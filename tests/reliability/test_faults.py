@@ -1,0 +1,227 @@
+"""Faults of the platform and of the secret store. Each gives its defined word within its
+bound, leaves the store consistent (no lock file left, the record kept, rotated or removed as
+the fault demands), and the window keeps answering while a page's sign-in waits."""
+
+from __future__ import annotations
+
+import json
+import time
+
+import pytest
+
+import faults
+import harness
+import records
+from harness import BUILT_IN_START
+
+LOG = "[virel-signin] "
+HANDOFF_BOUND_S = 3 + 8 + 8 + 5  # lock wait, two exchanges, and a start-up's slack
+MINT_BOUND_S = 3 + 8 + 8 + 5
+
+
+def log_word(shell: harness.Program, timeout: float) -> str:
+    m = shell.wait_output(r"^\[virel-signin\] start: (.*)$", timeout=timeout)
+    line = m.group(1)
+    return "handed-off" if "ticket hand-off" in line else line.removeprefix(
+        "own sign-in (").removesuffix(")")
+
+
+# (case, fault endpoint and kind or an environment fault, word, what happens to the record)
+HANDOFF_CASES = [
+    ("refresh-401", ("/api/auth/refresh", "401"), "refused", "removed"),
+    ("refresh-403", ("/api/auth/refresh", "403"), "refused", "removed"),
+    ("refresh-500", ("/api/auth/refresh", "500"), "offline", "kept"),
+    ("refresh-slow", ("/api/auth/refresh", "slow"), "offline", "kept"),
+    ("refresh-not-json", ("/api/auth/refresh", "not-json"), "offline", "kept"),
+    ("refresh-truncated", ("/api/auth/refresh", "truncated"), "offline", "kept"),
+    ("refresh-empty-array", ("/api/auth/refresh", "empty-array"), "offline", "kept"),
+    ("refresh-dropped", ("/api/auth/refresh", "drop"), "offline", "kept"),
+    ("ticket-403", ("/api/sso/ticket", "403"), "refused", "removed"),
+    ("ticket-slow", ("/api/sso/ticket", "slow"), "offline", "rotated"),
+    ("ticket-empty-array", ("/api/sso/ticket", "empty-array"), "offline", "rotated"),
+    ("platform-down", "down", "offline", "kept"),
+    ("untrusted-certificate", "untrusted", "offline", "kept"),
+    ("no-secret-store", "no-vault", "no-vault", "kept"),
+]
+
+
+@pytest.mark.parametrize("case, fault, word, record", HANDOFF_CASES,
+                         ids=[c[0] for c in HANDOFF_CASES])
+def test_start_up_hand_off_under_faults(case, fault, word, record, tmp_path, api, keyring,
+                                        start_program, shell_bin, figures):
+    store = tmp_path / "store"
+    keyring.clear(**records.VAULT)
+    stored = records.store_record(keyring, api, f"handoff-{case}")
+    env = {"VIREL_SIGNIN_DIR": str(store)}
+    wrap: tuple[str, ...] = ()
+    if isinstance(fault, tuple):
+        api.set_fault(*fault)
+    elif fault == "down":
+        env |= faults.PLATFORM_DOWN
+    elif fault == "untrusted":
+        wrap = faults.untrusted_wrap(tmp_path)
+    elif fault == "no-vault":
+        env |= faults.NO_SECRET_STORE
+    shell = start_program([*wrap, shell_bin], env, name="shell")
+    assert log_word(shell, HANDOFF_BOUND_S) == word
+    took = time.monotonic() - shell.started
+    assert took < HANDOFF_BOUND_S
+    assert not (store / "device.lock").exists()
+    now = keyring.lookup(**records.VAULT)
+    if record == "removed":
+        assert now is None
+    elif record == "kept":
+        assert now == stored
+    else:
+        assert now != stored and records.parse(now)["user_id"] == records.parse(stored)["user_id"]
+    figures["faults injected"] += 1
+    keyring.clear(**records.VAULT)
+
+
+# The page's mint while an exchange fails: (endpoint, kind, word).
+MINT_CASES = [
+    ("/api/sso/ticket", "401", "refused"),
+    ("/api/sso/ticket", "403", "refused"),
+    ("/api/sso/ticket", "500", "unavailable"),
+    ("/api/sso/ticket", "slow", "unavailable"),
+    ("/api/sso/ticket", "not-json", "bad-reply"),
+    ("/api/sso/ticket", "truncated", "bad-reply"),
+    ("/api/sso/ticket", "empty-array", "bad-reply"),
+    ("/api/sso/ticket", "drop", "unavailable"),
+    ("/api/sso/ticket", "short-ticket", "bad-reply"),
+    ("/api/sso/client-session", "401", "refused"),
+    ("/api/sso/client-session", "500", "unavailable"),
+    ("/api/sso/client-session", "slow-body", "bad-reply"),
+    ("/api/sso/client-session", "empty-array", "bad-reply"),
+    ("/api/sso/client-session", "numeric-user-id", "bad-reply"),
+]
+
+# The mint, with a second loop timing a quick command that only the main loop answers.
+MINT_WITH_PROBE = """
+  const shell = window.__VIREL_SHELL__;
+  let waiting = true, probes = 0, slowest = 0;
+  const probe = (async () => {
+    while (waiting) {
+      const t = performance.now();
+      await shell.core.invoke("virel_app_ready", {});
+      slowest = Math.max(slowest, performance.now() - t);
+      probes++;
+      await new Promise((r) => setTimeout(r, 5));
+    }
+  })();
+  const t = performance.now();
+  let reply;
+  try { reply = {ok: await shell.core.invoke("virel_signin_mint", {access: %s})}; }
+  catch (e) { reply = {error: String(e)}; }
+  const ms = performance.now() - t;
+  waiting = false;
+  await probe;
+  return {reply, ms, probes, slowest};
+"""
+
+
+def test_page_mint_under_faults(tmp_path, api, keyring, start_shell, platform, figures, stalls,
+                                error_texts):
+    store = tmp_path / "store"
+    keyring.clear(**records.VAULT)
+    shell = start_shell(env={"VIREL_SIGNIN_DIR": str(store)})
+    platform.wait_agent(href_prefix=BUILT_IN_START, top=True, timeout=30)
+
+    def mint(access: str) -> dict:
+        return platform.run_js(MINT_WITH_PROBE % json.dumps(access), href_prefix=BUILT_IN_START,
+                               top=True, timeout=MINT_BOUND_S + 10)
+
+    _, access = api.create_user("minter")
+    first = mint(access)
+    assert first["reply"] == {"ok": True}
+    stored = keyring.lookup(**records.VAULT)
+    assert records.parse(stored)
+
+    slowest = 0.0
+    failed = []
+    for endpoint, kind, word in MINT_CASES:
+        api.set_fault(endpoint, kind)
+        got = mint(access)
+        error_texts.append(got["reply"].get("error", ""))
+        if got["reply"] != {"error": word} or got["ms"] > MINT_BOUND_S * 1000:
+            failed.append((endpoint, kind, word, got))
+        # A failed mint leaves the record that was there, and no lock.
+        if keyring.lookup(**records.VAULT) != stored or (store / "device.lock").exists():
+            failed.append((endpoint, kind, "store changed"))
+        slowest = max(slowest, got["slowest"])
+        figures["faults injected"] += 1
+    api.clear_faults()
+    assert not failed, failed
+    assert shell.alive
+    stalls["page sign-in under faults"] = slowest
+    # Generous: a stall is a fault only when it approaches an exchange's own time-out.
+    assert slowest < 2000
+    keyring.clear(**records.VAULT)
+
+
+# The command-line actions without their services: (args, env fault, exit status, output).
+COMMAND_LINE_CASES = [
+    ("state-no-store", ["--virel-signin-state"], "no-vault", 0, "shared sign-in: signed out"),
+    ("signout-no-store", ["--virel-signout"], "no-vault", 2,
+     "shared sign-in: sign-out failed (no-vault)"),
+    ("signout-platform-down", ["--virel-signout"], "down", 0,
+     "shared sign-in: signed out (record removed)"),
+    ("signout-untrusted", ["--virel-signout"], "untrusted", 0,
+     "shared sign-in: signed out (record removed)"),
+]
+
+
+@pytest.mark.parametrize("case, args, fault, status, line", COMMAND_LINE_CASES,
+                         ids=[c[0] for c in COMMAND_LINE_CASES])
+def test_command_line_under_faults(case, args, fault, status, line, tmp_path, api, keyring,
+                                   start_program, shell_bin, figures):
+    store = tmp_path / "store"
+    keyring.clear(**records.VAULT)
+    stored = records.store_record(keyring, api, f"cli-{case}")
+    env = {"VIREL_SIGNIN_DIR": str(store)}
+    wrap: tuple[str, ...] = ()
+    if fault == "down":
+        env |= faults.PLATFORM_DOWN
+    elif fault == "untrusted":
+        wrap = faults.untrusted_wrap(tmp_path)
+    else:
+        env |= faults.NO_SECRET_STORE
+    prog = start_program([*wrap, shell_bin, *args], env, name="cli")
+    assert prog.wait_exit(timeout=3 + 8 + 5) == status
+    out = prog.stdout() + prog.stderr()
+    assert out.strip().splitlines()[-1] == line
+    assert not (store / "device.lock").exists()
+    if fault == "no-vault":
+        assert keyring.lookup(**records.VAULT) == stored
+    else:
+        assert keyring.lookup(**records.VAULT) is None
+        assert int((store / "signed-out-at").read_text()) > 0
+    figures["faults injected"] += 1
+
+
+def test_secret_store_killed_mid_run(tmp_path, driver, figures):
+    """Two processes keep signing in and out while their keyring dies under them: they end
+    in time, every operation with its word, no lock left behind."""
+    private = faults.PrivateKeyring(tmp_path)
+    store = tmp_path / "store"
+    try:
+        procs = [driver(store, 30, seed, f"killed-{seed}", env=private.env) for seed in (1, 2)]
+        harness.wait_until(lambda: all(len(p.stdout().splitlines()) >= 5 for p in procs), 60,
+                           "some operations before the kill")
+        private.kill_keyring()
+        for p in procs:
+            assert p.wait_exit(timeout=120) == 0, p.stderr()
+    finally:
+        private.close()
+    lines = [json.loads(line) for p in procs for line in p.stdout().splitlines()]
+    assert len(lines) == 60
+    words = {d["outcome"] for d in lines}
+    assert words <= {"true", "removed", "no-record", "busy", "no-vault", "refused",
+                     "unavailable", "bad-reply"}, words
+    # Once the keyring was gone, the last operations of each process could not reach it.
+    for p in procs:
+        last = json.loads(p.stdout().splitlines()[-1])
+        assert last["outcome"] in ("no-vault", "busy", "refused") and last["stored"] == "error"
+    assert not (store / "device.lock").exists()
+    figures["faults injected"] += 1
+    figures["operations run"] += len(lines)
