@@ -1,7 +1,7 @@
 // Domain to ASCII. An all-ASCII domain is only lower-cased, as browsers do. In other domains
 // ASCII labels are lower-cased too (all that UTS #46 does to them when hyphens and STD3 rules
 // are not checked), "xn--" labels are checked by decoding them, and code points beyond ASCII
-// are mapped and validated by libidn2 and encoded here.
+// are mapped and validated by libidn2, then encoded and checked against the bidi rule here.
 #include <idn2.h>
 
 #include <algorithm>
@@ -116,17 +116,25 @@ std::expected<std::string, ParseError> process_run(std::string_view original, bo
     if (piece.empty()) return {};
     bool joiner = piece.find("\xE2\x80\x8C") != std::string_view::npos ||
                   piece.find("\xE2\x80\x8D") != std::string_view::npos;
-    // A '0' in front joins nothing and keeps a leading combining mark from being taken for one
-    // that begins the label.
-    std::string input = starts_label ? "" : "0";
-    input += piece;
-    auto processed = lookup(input, joiner ? IDN2_NONTRANSITIONAL : IDN2_TRANSITIONAL);
-    if (!processed) return std::unexpected(processed.error());
-    if (!starts_label) {
-      if (!processed->starts_with('0')) return parse_failure("invalid international domain name");
-      processed->erase(0, 1);
+    // Inside a label a '0' goes in front: it joins nothing and keeps a leading combining mark
+    // from being taken for one that begins the label.
+    int mode = joiner ? IDN2_NONTRANSITIONAL : IDN2_TRANSITIONAL;
+    if (starts_label) {
+      auto processed = lookup(std::string(piece), mode);
+      if (processed) {
+        out += *processed;
+        return {};
+      }
     }
-    out += *processed;
+    // A piece that maps to ASCII text beginning with "xn--" is taken by libidn2 for an A-label
+    // and refused; behind the '0' it is not, and one that maps to ASCII begins with no
+    // combining mark, so at the start of a label that second try is only taken then.
+    auto processed = lookup("0" + std::string(piece), mode);
+    if (!processed || !processed->starts_with('0') ||
+        (starts_label && (processed->size() < 2 || !is_ascii((*processed)[1])))) {
+      return parse_failure("invalid international domain name");
+    }
+    out.append(*processed, 1);
     return {};
   };
   size_t piece_start = 0;

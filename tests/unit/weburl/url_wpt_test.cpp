@@ -1,7 +1,6 @@
 // Runs the web-platform-tests address data through the parser: every entry, every component.
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 
 #include "weburl/url.h"
@@ -10,9 +9,6 @@
 namespace {
 
 using nlohmann::json;
-
-// Entries left out on purpose, with the reason.
-const std::map<std::string, std::string> kLeftOut = {};
 
 std::string host_with_port(const weburl::Url& url) {
   std::string out = url.host().value_or("");
@@ -27,14 +23,10 @@ std::string prefixed(const std::optional<std::string>& value, char prefix) {
 
 TEST(UrlWpt, UrlTestData) {
   json data = read_wpt_data("urltestdata.json");
-  int ran = 0, passed = 0, left_out = 0;
+  int ran = 0, passed = 0;
   for (const json& entry : data) {
     if (!entry.is_object()) continue;
     std::string input = entry["input"];
-    if (kLeftOut.contains(input)) {
-      ++left_out;
-      continue;
-    }
     ++ran;
     SCOPED_TRACE("input: " + input + "  base: " + entry["base"].dump());
     std::expected<weburl::Url, weburl::ParseError> url =
@@ -72,31 +64,17 @@ TEST(UrlWpt, UrlTestData) {
       ADD_FAILURE() << diffs;
     }
   }
-  std::printf("urltestdata.json: %d ran, %d passed, %d left out\n", ran, passed, left_out);
+  std::printf("urltestdata.json: %d ran, %d passed\n", ran, passed);
 }
-
-// Host entries left out, with the reason. libidn2 does the mapping and the validation of code
-// points beyond ASCII; where its Unicode tables or its checks differ from the browsers' the
-// address is refused (never given another host).
-const std::map<std::string, std::string> kHostsLeftOut = {
-    {"\u02e3\u034f\u2115\u200b\ufe63\u00ad\uff0d\u180c\u212c\ufe00S\u2064\U0001d530\U000e01efFFL",
-     "maps to an \"xn--\" label inside libidn2, which refuses it"},
-    {"\u02e3\u034f\u2115\u200b\ufe63\u00ad\uff0d\u180c\u212c\ufe00s\u2064\U0001d530\U000e01efffl",
-     "maps to an \"xn--\" label inside libidn2, which refuses it"},
-};
 
 // Runs host test data through the host parser the way a page does: as the host of an address.
 void run_host_data(const char* file) {
   json data = read_wpt_data(file);
-  int ran = 0, passed = 0, left_out = 0;
+  int ran = 0, passed = 0;
   for (const json& entry : data) {
     if (!entry.is_object()) continue;
     std::string input = entry["input"];
     if (input.empty()) continue;  // "https:///x" would test the path, not the host
-    if (kHostsLeftOut.contains(input)) {
-      ++left_out;
-      continue;
-    }
     ++ran;
     SCOPED_TRACE(std::string(file) + " input: " + input);
     auto url = weburl::parse("https://" + input + "/x");
@@ -112,7 +90,7 @@ void run_host_data(const char* file) {
     EXPECT_EQ(url->host(), entry["output"].get<std::string>());
     if (url->host() == entry["output"].get<std::string>()) ++passed;
   }
-  std::printf("%s: %d ran, %d passed, %d left out\n", file, ran, passed, left_out);
+  std::printf("%s: %d ran, %d passed\n", file, ran, passed);
 }
 
 TEST(UrlWpt, ToAscii) { run_host_data("toascii.json"); }
