@@ -73,3 +73,15 @@ class PrivateKeyring:
 
 def elapsed(since: float) -> float:
     return time.monotonic() - since
+
+
+def environment_fault(fault: str, tmp: Path) -> tuple[dict[str, str], tuple[str, ...]]:
+    """The environment and command prefix of a program that meets `fault`: "down",
+    "untrusted" or "no-vault"."""
+    if fault == "down":
+        return dict(PLATFORM_DOWN), ()
+    if fault == "untrusted":
+        return {}, untrusted_wrap(tmp)
+    if fault == "no-vault":
+        return dict(NO_SECRET_STORE), ()
+    raise ValueError(fault)

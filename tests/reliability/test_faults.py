@@ -56,12 +56,9 @@ def test_start_up_hand_off_under_faults(case, fault, word, record, tmp_path, api
     wrap: tuple[str, ...] = ()
     if isinstance(fault, tuple):
         api.set_fault(*fault)
-    elif fault == "down":
-        env |= faults.PLATFORM_DOWN
-    elif fault == "untrusted":
-        wrap = faults.untrusted_wrap(tmp_path)
-    elif fault == "no-vault":
-        env |= faults.NO_SECRET_STORE
+    else:
+        more, wrap = faults.environment_fault(fault, tmp_path)
+        env |= more
     shell = start_program([*wrap, shell_bin], env, name="shell")
     assert log_word(shell, HANDOFF_BOUND_S) == word
     took = time.monotonic() - shell.started
@@ -178,14 +175,8 @@ def test_command_line_under_faults(case, args, fault, status, line, tmp_path, ap
     store = tmp_path / "store"
     keyring.clear(**records.VAULT)
     stored = records.store_record(keyring, api, f"cli-{case}")
-    env = {"VIREL_SIGNIN_DIR": str(store)}
-    wrap: tuple[str, ...] = ()
-    if fault == "down":
-        env |= faults.PLATFORM_DOWN
-    elif fault == "untrusted":
-        wrap = faults.untrusted_wrap(tmp_path)
-    else:
-        env |= faults.NO_SECRET_STORE
+    more, wrap = faults.environment_fault(fault, tmp_path)
+    env = {"VIREL_SIGNIN_DIR": str(store), **more}
     prog = start_program([*wrap, shell_bin, *args], env, name="cli")
     assert prog.wait_exit(timeout=3 + 8 + 5) == status
     out = prog.stdout() + prog.stderr()
