@@ -31,7 +31,7 @@ constexpr std::string_view kBody = R"JS(
       (failure) => Promise.reject(String(failure && failure.message || failure)));
   }
 
-  const handlers = new Map();  // the page's callback number -> handler
+  const handlers = new Map();  // the page's callback number -> {event, handler}
   const ofListener = new Map();  // the shell's listener id -> callback number
   let nextHandler = 1;
 
@@ -43,8 +43,12 @@ constexpr std::string_view kBody = R"JS(
   }
 
   function listen(event, handler) {
+    // The shell delivers events into the top frame only; a listener elsewhere would never run.
+    if (window !== window.top) {
+      return Promise.reject("event listeners are available in the top frame only");
+    }
     const number = nextHandler++;
-    handlers.set(number, handler);
+    handlers.set(number, { event, handler });
     return invoke("plugin:event|listen", { event, handler: number }).then(
       (eventId) => {
         ofListener.set(eventId, number);
@@ -68,8 +72,8 @@ constexpr std::string_view kBody = R"JS(
     value: Object.freeze({
       deliver(event, payload, targets) {
         for (const [number, id] of targets) {
-          const handler = handlers.get(number);
-          if (handler) handler({ event, id, payload });
+          const entry = handlers.get(number);
+          if (entry && entry.event === event) entry.handler({ event, id, payload });
         }
       },
     }),

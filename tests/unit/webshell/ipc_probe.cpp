@@ -250,6 +250,28 @@ TEST(Events, ReachPageListenersUntilUnlisten) {
   ASSERT_TRUE(g_app->emit_to("elsewhere", "probe/barrier", "null"));
 }
 
+TEST(Events, OnlyTheTopFrameListens) {
+  EXPECT_EQ(run_js(*g_main, R"JS(
+    const api = document.getElementById('same').contentWindow.__PROBE__.event;
+    try { await api.listen('probe:ping', () => {}); return 'listening'; }
+    catch (e) { return e; })JS"),
+            "event listeners are available in the top frame only");
+  // A frame that registers by hand gets no delivery into another event's handler up top.
+  EXPECT_EQ(run_js(*g_main, R"JS(
+    window.__other = 0;
+    await __PROBE__.event.listen('probe:other', () => { ++window.__other; });
+    const same = document.getElementById('same').contentWindow;
+    for (let handler = 1; handler <= 10; ++handler) {
+      await same.__PROBE__.core.invoke('plugin:event|listen', {event: 'probe:forged', handler});
+    })
+    return 'ok';)JS"),
+            "ok");
+  ASSERT_TRUE(g_app->emit("probe:forged", "null"));
+  ASSERT_TRUE(g_app->emit("probe:other", "null"));
+  EXPECT_TRUE(page_reaches("return window.__other;", 1));
+  EXPECT_EQ(run_js(*g_main, "return window.__other;"), 1);
+}
+
 TEST(Events, NamesAndPayloadsAreChecked) {
   EXPECT_FALSE(g_app->emit("bad name", "null"));
   EXPECT_FALSE(g_app->emit("ok", "{not json"));
