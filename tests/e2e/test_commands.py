@@ -84,3 +84,16 @@ def test_a_sandboxed_frame_of_the_platform_itself_is_refused(shell, platform):
     platform.navigate(outer, href_prefix=BUILT_IN_START)
     assert platform.invoke("virel_app_ready", href_prefix=inner, top=False) == {
         "error": "Command virel_app_ready not allowed by ACL"}
+
+
+@pytest.mark.parametrize("label", ["private-gate", "virel-battle-gate"])
+def test_gate_commands_from_a_further_window_on_the_platform_host_are_untrusted(shell, platform,
+                                                                                label):
+    page = platform.add_page(f"/e2e/further-{label}", "<p>further</p>")
+    assert call_from_main(platform, "virel_open_window", {"url": page, "label": label}) == {
+        "ok": None}
+    platform.wait_agent(href_prefix=page, top=True, timeout=30)
+    assert platform.invoke("virel_gate_show", href_prefix=page, top=True) == {
+        "error": "gate: not the application's own page"}
+    assert platform.invoke("virel_app_ready", href_prefix=page, top=True) == {
+        "error": "ready: not the application's own page"}
