@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -36,6 +37,7 @@ const char* loader_type(std::span<const std::uint8_t> bytes) {
 struct SizeCheck {
   int width = 0, height = 0;
   bool too_large = false;
+  std::vector<bool> rows_written;  // a cut-short file leaves rows that nothing wrote
 };
 
 void on_size_prepared(GdkPixbufLoader* loader, int width, int height, gpointer data) {
@@ -46,6 +48,22 @@ void on_size_prepared(GdkPixbufLoader* loader, int width, int height, gpointer d
     check->too_large = width > 0 && height > 0;
     // A zero size makes the decoder stop before it allocates the pixels.
     gdk_pixbuf_loader_set_size(loader, 0, 0);
+  }
+}
+
+void on_area_prepared(GdkPixbufLoader* loader, gpointer data) {
+  auto* check = static_cast<SizeCheck*>(data);
+  GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);  // transfer none
+  if (!pixbuf) return;
+  // Fresh pixels are not cleared, and rows a short file never reaches must not show memory.
+  gdk_pixbuf_fill(pixbuf, 0);
+  check->rows_written.assign(static_cast<std::size_t>(gdk_pixbuf_get_height(pixbuf)), false);
+}
+
+void on_area_updated(GdkPixbufLoader*, int, int y, int, int height, gpointer data) {
+  auto& rows = static_cast<SizeCheck*>(data)->rows_written;
+  for (int row = std::max(y, 0); row < y + height && row < static_cast<int>(rows.size()); ++row) {
+    rows[static_cast<std::size_t>(row)] = true;
   }
 }
 
@@ -82,6 +100,8 @@ Result<ImageData> decode_image(std::span<const std::uint8_t> encoded) {
   }
   SizeCheck check;
   g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(on_size_prepared), &check);
+  g_signal_connect(loader.get(), "area-prepared", G_CALLBACK(on_area_prepared), &check);
+  g_signal_connect(loader.get(), "area-updated", G_CALLBACK(on_area_updated), &check);
   bool written = gdk_pixbuf_loader_write(loader.get(), encoded.data(), encoded.size(), &error);
   // Closed in every case, so that the loader does not complain when it is freed.
   bool closed = gdk_pixbuf_loader_close(loader.get(), written ? &error : nullptr);
@@ -89,11 +109,15 @@ Result<ImageData> decode_image(std::span<const std::uint8_t> encoded) {
     g_clear_error(&error);
     return std::unexpected(pixel_count_error(check.width, check.height));
   }
+  const std::string format = type[0] == 'p' ? "PNG" : "JPEG";
   if (!written || !closed) {
-    std::string text = std::string("the ") + (type[0] == 'p' ? "PNG" : "JPEG") +
-                       " image does not decode: " + (error ? error->message : "no pixels");
+    std::string text =
+        "the " + format + " image does not decode: " + (error ? error->message : "no pixels");
     g_clear_error(&error);
     return std::unexpected(text);
+  }
+  if (std::ranges::find(check.rows_written, false) != check.rows_written.end()) {
+    return std::unexpected("the " + format + " image does not decode: it is cut short");
   }
   GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader.get());  // transfer none
   if (!pixbuf || gdk_pixbuf_get_bits_per_sample(pixbuf) != 8 ||
