@@ -263,7 +263,7 @@ TEST(Events, OnlyTheTopFrameListens) {
     const same = document.getElementById('same').contentWindow;
     for (let handler = 1; handler <= 10; ++handler) {
       await same.__PROBE__.core.invoke('plugin:event|listen', {event: 'probe:forged', handler});
-    })
+    }
     return 'ok';)JS"),
             "ok");
   ASSERT_TRUE(g_app->emit("probe:forged", "null"));
