@@ -31,8 +31,9 @@ TEST(Identity, NamesVersionAndDescription) {
   EXPECT_EQ(package.authors, "Virel");
   EXPECT_EQ(package.crate_name, "virel_mapquill");
   EXPECT_EQ(package.description, "Virel desktop standalone \xE2\x80\x94 mapquill");
-  EXPECT_EQ(package.description.size(),
-            std::string_view("Virel desktop standalone - mapquill").size() + 2);
+  // The dash is U+2014, three bytes in UTF-8.
+  EXPECT_EQ(package.description.substr(25, 3), "\xE2\x80\x94");
+  EXPECT_EQ(package.description.size(), 37u);
 }
 
 TEST(Identity, BundleAndApplicationSettings) {
