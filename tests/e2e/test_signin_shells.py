@@ -76,9 +76,13 @@ class Signin:
     def address(self, who: str) -> str:
         return f"{BUILT_IN_START}&who={who}"
 
+    def launch(self, who: str = "A", **env: str | None):
+        """A shell started on its own address of the panel."""
+        return self._start_shell([self.address(who)], env=self.env(**env))
+
     def start(self, who: str = "A", **env: str | None):
         """A shell started on its own address of the panel, and its first page there."""
-        shell = self._start_shell([self.address(who)], env=self.env(**env))
+        shell = self.launch(who, **env)
         agent = self.platform.wait_agent(href_prefix=self.address(who), top=True, timeout=30)
         return shell, agent
 
@@ -262,7 +266,7 @@ def test_the_hand_off_keeps_the_lock_it_holds_fresh(signin):
     signin.seed()
     for path in ("/api/auth/refresh", "/api/sso/ticket"):
         signin.api.set_fault(path, "slow", delay_s=2.5)
-    shell = signin._start_shell([signin.address("A")], env=signin.env())
+    shell = signin.launch("A")
     lock, seen = signin.dir / "device.lock", set()
     deadline = time.monotonic() + 30
     while "start: " not in shell.stderr() and time.monotonic() < deadline:
@@ -272,7 +276,7 @@ def test_the_hand_off_keeps_the_lock_it_holds_fresh(signin):
             pass
         time.sleep(0.02)
     assert has_line(shell, LOG + "start: shared session \u2192 ticket hand-off")
-    assert max(seen) - min(seen) >= 2.3e9
+    assert seen and max(seen) - min(seen) >= 2.3e9
 
 
 # -- page commands ----------------------------------------------------------------------------
