@@ -50,25 +50,29 @@ AppBuilder& AppBuilder::setup(SetupHook hook) {
 
 namespace {
 
-Result<> set_default_icon(const Icon& icon) {
-  if (icon.rgba.empty()) return {};
-  if (icon.rgba.size() != std::size_t{icon.width} * icon.height * 4) {
-    return std::unexpected("the default window icon has " + std::to_string(icon.rgba.size()) +
-                           " bytes for " + std::to_string(icon.width) + " x " +
-                           std::to_string(icon.height) + " RGBA pixels");
-  }
+Result<> check_icon(const Icon& icon) {
+  if (icon.rgba.empty() || icon.rgba.size() == std::size_t{icon.width} * icon.height * 4) return {};
+  return std::unexpected("the default window icon has " + std::to_string(icon.rgba.size()) +
+                         " bytes for " + std::to_string(icon.width) + " x " +
+                         std::to_string(icon.height) + " RGBA pixels");
+}
+
+void set_default_icon(const Icon& icon) {
+  if (icon.rgba.empty()) return;
   // The pixels are the program's own data and outlive the pixbuf.
   GBytesPtr bytes(g_bytes_new_static(icon.rgba.data(), icon.rgba.size()));
   GPtr<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_bytes(
       bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
       static_cast<int>(icon.height), static_cast<int>(icon.width * 4)));
   gtk_window_set_default_icon(pixbuf.get());
-  return {};
 }
 
 }  // namespace
 
 Result<App> AppBuilder::build() {
+  if (auto icon = check_icon(context_.default_window_icon); !icon) {
+    return std::unexpected(icon.error());
+  }
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* display = std::getenv("DISPLAY");
     return std::unexpected(std::string("cannot open a display for GTK (DISPLAY is ") +
@@ -78,9 +82,7 @@ Result<App> AppBuilder::build() {
   auto app = std::make_shared<AppHandle::Impl>(std::move(context_));
   app->handler = std::move(handler_);
   app->setup = std::move(setup_);
-  if (auto icon = set_default_icon(app->context.default_window_icon); !icon) {
-    return std::unexpected(icon.error());
-  }
+  set_default_icon(app->context.default_window_icon);
   app->web_context.reset(webkit_web_context_new());
   register_content_scheme(*app);
   register_ipc_scheme(*app);

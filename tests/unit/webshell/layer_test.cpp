@@ -109,6 +109,15 @@ TEST(EmbeddedAssets, ServesOnlyStoredPathsDecompressed) {
   }
 }
 
+TEST(AppBuilder, RefusesAnIconWhosePixelsDoNotFit) {
+  static const std::uint8_t pixels[12] = {};
+  ApplicationContext context;
+  context.default_window_icon = {pixels, 2, 2};
+  auto app = AppBuilder(std::move(context)).build();
+  ASSERT_FALSE(app);
+  EXPECT_EQ(app.error(), "the default window icon has 12 bytes for 2 x 2 RGBA pixels");
+}
+
 TEST(AppBuilder, FailsAsAValueWithoutADisplay) {
   unsetenv("DISPLAY");
   unsetenv("WAYLAND_DISPLAY");
