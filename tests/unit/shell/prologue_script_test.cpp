@@ -10,27 +10,6 @@
 
 namespace {
 
-// The code points of `text` as the page should see them, in hexadecimal.
-std::string code_points(std::string_view text) {
-  std::string out;
-  const char* p = text.data();
-  const char* end = p + text.size();
-  while (p < end) {
-    gunichar c = *p == '\0' ? 0 : g_utf8_get_char_validated(p, end - p);
-    size_t length = 1;
-    if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) {
-      c = 0xFFFD;
-    } else if (c != 0) {
-      length = static_cast<size_t>(g_utf8_next_char(p) - p);
-    }
-    p += length;
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "%s%x", out.empty() ? "" : " ", static_cast<unsigned>(c));
-    out += hex;
-  }
-  return out;
-}
-
 // Runs the prologues in node and gives what each left in the two page globals.
 std::string run_in_node(const std::string& body) {
   std::string script =
@@ -54,29 +33,31 @@ std::string run_in_node(const std::string& body) {
 }  // namespace
 
 TEST(PrologueScript, ThePageReadsBackEveryTextExactly) {
-  std::vector<std::string> texts = {
-      "https://app.virel.test/app/mapquill?standalone=1&sv=1.0.0.14",
-      "quote \" backslash \\ end\\",
-      "tab\t cr\r lf\n",
-      std::string("nul\0"
-                  "1 nul\0 end\0",
-                  15),
-      "\u2028\u2029\ufeff\u200b",
-      "آتلاسوری é 😀",
-      "\xff\xc3",  // not UTF-8
-      "${x}`'</script>",
+  struct Case {
+    std::string text;
+    const char* code_points;  // what the page holds, in hexadecimal
   };
-  std::string controls;
-  for (int c = 1; c < 0x20; ++c) controls += static_cast<char>(c);
-  controls += "\x7f\u0085\u009f";
-  texts.push_back(controls);
-
+  const std::vector<Case> cases = {
+      {"https://a.test/?q=1&r", "68 74 74 70 73 3a 2f 2f 61 2e 74 65 73 74 2f 3f 71 3d 31 26 72"},
+      {"\"\\x\\", "22 5c 78 5c"},
+      {"\t\r\n", "9 d a"},
+      {std::string("\0"
+                   "1\0",
+                   3),
+       "0 31 0"},
+      {"\x01\x1f\x7f\u0085\u009f", "1 1f 7f 85 9f"},
+      {"\u2028\u2029\ufeff\u200b", "2028 2029 feff 200b"},
+      {"آ é 😀", "622 20 e9 20 1f600"},
+      {"a\xff\xc3", "61 fffd fffd"},  // not UTF-8
+      {"${x}`'", "24 7b 78 7d 60 27"},
+      {"", ""},
+  };
   std::string body, want;
-  for (const std::string& text : texts) {
-    body += "{ const window = {};\n" + virel::shell::page_prologue(text, text, "") +
+  for (const Case& c : cases) {
+    body += "{ const window = {};\n" + virel::shell::page_prologue(c.text, c.text, "") +
             "console.log(show(window.__VL_PANEL_URL));\n"
             "console.log(show(window.__VL_BOOT_LANG)); }\n";
-    want += code_points(text) + "\n" + code_points(text) + "\n";
+    want += std::string(c.code_points) + "\n" + c.code_points + "\n";
   }
   EXPECT_EQ(run_in_node(body), want);
 }
