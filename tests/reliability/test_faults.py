@@ -192,27 +192,31 @@ def test_command_line_under_faults(case, args, fault, status, line, tmp_path, ap
 
 def test_secret_store_killed_mid_run(tmp_path, driver, figures):
     """Two processes keep signing in and out while their keyring dies under them: they end
-    in time, every operation with its word, no lock left behind."""
+    in time, every operation with its word, and what came after the kill could not reach the
+    store; no lock is left behind."""
     private = faults.PrivateKeyring(tmp_path)
     store = tmp_path / "store"
+    ops = 60
     try:
-        procs = [driver(store, 30, seed, f"killed-{seed}", env=private.env) for seed in (1, 2)]
+        procs = [driver(store, ops, seed, f"killed-{seed}", env=private.env) for seed in (1, 2)]
         harness.wait_until(lambda: all(len(p.stdout().splitlines()) >= 5 for p in procs), 60,
                            "some operations before the kill")
+        killed_ms = time.monotonic() * 1000
         private.kill_keyring()
         for p in procs:
             assert p.wait_exit(timeout=120) == 0, p.stderr()
     finally:
         private.close()
     lines = [json.loads(line) for p in procs for line in p.stdout().splitlines()]
-    assert len(lines) == 60
+    assert len(lines) == 2 * ops
     words = {d["outcome"] for d in lines}
     assert words <= {"true", "removed", "no-record", "busy", "no-vault", "refused",
                      "unavailable", "bad-reply"}, words
-    # Once the keyring was gone, the last operations of each process could not reach it.
-    for p in procs:
-        last = json.loads(p.stdout().splitlines()[-1])
-        assert last["outcome"] in ("no-vault", "busy", "refused") and last["stored"] == "error"
+    # The driver's clock is the same monotonic clock as ours.
+    after = [d for d in lines if d["end_ms"] - d["ms"] > killed_ms + 100]
+    assert after, "every operation ended before the keyring was killed"
+    reached = [d for d in after if d["stored"] != "error" or d["outcome"] in ("true", "removed")]
+    assert not reached, reached[:5]
     assert not (store / "device.lock").exists()
     figures["faults injected"] += 1
     figures["operations run"] += len(lines)
