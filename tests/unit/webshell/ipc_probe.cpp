@@ -423,7 +423,50 @@ TEST(Windows, BuiltToTheirOptionsAndOperatedFromAnotherThread) {
     EXPECT_TRUE(eventually(maximized));
     ASSERT_TRUE(second->unmaximize());
     EXPECT_TRUE(eventually([&] { return !maximized(); }));
+    auto fullscreen = [&] {
+      bool is = false;
+      (void)second->with_gtk_window([&](GtkWindow* w) {
+        GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w));
+        is = gdk && (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_FULLSCREEN);
+      });
+      return is;
+    };
+    ASSERT_TRUE(second->set_fullscreen(true));
+    EXPECT_TRUE(eventually(fullscreen));
+    ASSERT_TRUE(second->set_fullscreen(false));
+    EXPECT_TRUE(eventually([&] { return !fullscreen(); }));
   }
+  // Hidden and shown again.
+  auto visible = [&] {
+    bool is = false;
+    (void)second->with_gtk_window(
+        [&](GtkWindow* w) { is = gtk_widget_get_visible(GTK_WIDGET(w)); });
+    return is;
+  };
+  ASSERT_TRUE(second->hide());
+  EXPECT_FALSE(visible());
+  ASSERT_TRUE(second->show());
+  EXPECT_TRUE(visible());
+  ASSERT_TRUE(second->close());
+  EXPECT_TRUE(eventually([&] { return !second->is_alive(); }));
+}
+
+TEST(Windows, AnInvisibleWindowLoadsAndShowsLater) {
+  webshell::WindowOptions options;
+  options.label = "second";
+  options.visible = false;
+  auto second = g_app->build_window(options);
+  ASSERT_TRUE(second) << second.error();
+  ASSERT_TRUE(probe::wait_loaded(*second));
+  auto mapped = [&] {
+    bool is = false;
+    (void)second->with_gtk_window([&](GtkWindow* w) { is = gtk_widget_get_mapped(GTK_WIDGET(w)); });
+    return is;
+  };
+  EXPECT_FALSE(mapped());
+  EXPECT_TRUE(invoke(*second, "echo").contains("ok"));
+  ASSERT_TRUE(second->show());
+  EXPECT_TRUE(eventually(mapped));
   ASSERT_TRUE(second->close());
   EXPECT_TRUE(eventually([&] { return !second->is_alive(); }));
 }
