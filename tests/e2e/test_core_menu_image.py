@@ -345,17 +345,45 @@ def test_items_added_later_show_in_the_bar(shell, platform):
     wait_event(platform, late)
 
 
-def test_the_app_menu_goes_to_every_window(shell, platform):
-    url = platform.add_page("/e2e/menu/further", "<p>further</p>")
-    assert call(platform, "virel_open_window", {"url": url, "label": "private-menu"}) == {
-        "ok": None}
+def open_window(shell, platform, label: str) -> str:
+    url = platform.add_page(f"/e2e/menu/{label}", f"<p>{label}</p>")
+    count = len(shell.windows())
+    assert call(platform, "virel_open_window", {"url": url, "label": label}) == {"ok": None}
     platform.wait_agent(href_prefix=url, top=True, timeout=30)
-    shell.wait_windows(2)
+    shell.wait_windows(count + 1)
+    return url
+
+
+def test_the_app_menu_goes_to_every_window_also_those_opened_later(shell, platform):
+    before = open_window(shell, platform, "private-before")
     root = menu(platform, "create_default")
     menu(platform, "set_as_app_menu", {"rid": root})
-    for match in ({"href_prefix": BUILT_IN_START}, {"href_prefix": url}):
+    after = open_window(shell, platform, "private-after")
+    for url in (BUILT_IN_START, before, after):
         wait_until(lambda: platform.invoke("plugin:webview|webview_position", top=True,
-                                           **match)["ok"]["y"] > 0, 10, f"a bar over {match}")
+                                           href_prefix=url)["ok"]["y"] > 0, 10,
+                   f"a bar over {url}")
+
+
+def test_predefined_items_act_on_their_window(shell, platform):
+    url = open_window(shell, platform, "private-edit")
+    w = [x for x in shell.windows() if x.id != shell.main_window().id][0]
+    platform.run_js("""document.body.innerHTML = "<p id=t>some words to select</p>";
+                       return null""", href_prefix=url, top=True)
+    root = ok(platform, "plugin:menu|create_default")
+    assert platform.invoke("plugin:menu|set_as_window_menu", {"rid": root}, href_prefix=url,
+                           top=True) == {"ok": None}
+    w.activate()
+    wait_until(lambda: w.active, 10, "the window active")
+    # F10 opens the bar on File; Right goes to Edit, whose last item is Select All.
+    xdotool("key", "--delay", "150", "F10", "Right", "Up", "Return")
+    wait_until(lambda: "some words" in platform.run_js(
+        "return String(window.getSelection())", href_prefix=url, top=True), 10,
+        "the page's text selected")
+    assert menu_events(platform) == []  # predefined items send no event
+    xdotool("key", "--delay", "150", "F10", "Down", "Return")  # File, Close Window
+    wait_until(lambda: not w.exists(), 10, "the window closed")
+    assert shell.main_window().exists()
 
 
 def test_a_closed_menu_stays_in_its_bar(shell, platform):

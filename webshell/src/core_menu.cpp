@@ -36,7 +36,8 @@
 // | popup                         | rid (menu or submenu); x?, y?: where in  | null           |
 // |                               | the calling web view; else the pointer   |                |
 // | set_as_window_menu            | rid (menu or submenu)                    | null           |
-// | set_as_app_menu               | rid (menu or submenu): every open window | null           |
+// | set_as_app_menu               | rid (menu or submenu): every window, and | null           |
+// |                               | those opened later                       |                |
 // | set_as_help_menu_for_nsapp,   | any                                      | "not supported |
 // | set_as_windows_menu_for_nsapp |                                          | on this        |
 // |                               |                                          | platform"      |
@@ -50,6 +51,7 @@
 #include "app_impl.h"
 #include "command_table.h"
 #include "core_sets.h"
+#include "menu_bar.h"
 #include "menu_model.h"
 #include "resource_args.h"
 #include "window_impl.h"
@@ -59,9 +61,7 @@ namespace webshell {
 namespace {
 
 constexpr const char* kEventName = "menu-event";
-constexpr const char* kBarKey = "webshell-menu-bar";    // GtkMenuBar, borrowed
 constexpr const char* kRootKey = "webshell-menu-root";  // shared_ptr<MenuEntry>, owned
-constexpr const char* kBoxKey = "webshell-menu-box";    // the box around the web view
 
 using EntryPtr = std::shared_ptr<MenuEntry>;
 
@@ -522,41 +522,6 @@ CommandReply popup(const PageCommandCall& call) {
   return Json(nullptr);
 }
 
-// Puts a bar of `menu` above the window's web view, in place of any earlier bar.
-void show_menu_bar(WindowHandle::Impl& w, const EntryPtr& menu,
-                   const std::shared_ptr<MenuViews>& views) {
-  GtkWidget* webview = GTK_WIDGET(w.webview);
-  GtkWidget* box = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(w.window), kBoxKey));
-  if (!box) {
-    bool focused = gtk_widget_has_focus(webview);
-    box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-    g_object_ref(webview);  // kept while it moves, so the page lives on
-    gtk_container_remove(GTK_CONTAINER(w.window), webview);
-    gtk_box_pack_end(GTK_BOX(box), webview, TRUE, TRUE, 0);
-    g_object_unref(webview);
-    gtk_container_add(GTK_CONTAINER(w.window), box);
-    gtk_widget_show(box);
-    g_object_set_data(G_OBJECT(w.window), kBoxKey, box);
-    if (focused) gtk_widget_grab_focus(webview);
-  }
-  if (auto* old = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(w.window), kBarKey))) {
-    auto* old_accel = static_cast<GtkAccelGroup*>(g_object_get_data(G_OBJECT(old), "accel"));
-    gtk_widget_destroy(old);
-    if (old_accel) gtk_window_remove_accel_group(w.window, old_accel);
-  }
-  GPtr<GtkAccelGroup> accel(gtk_accel_group_new());
-  gtk_window_add_accel_group(w.window, accel.get());  // the window holds it from now on
-  GtkWidget* bar = gtk_menu_bar_new();
-  g_object_set_data(G_OBJECT(bar), "accel", accel.get());
-  fill_menu_shell(menu, GTK_MENU_SHELL(bar), accel.get(), views);
-  gtk_box_pack_start(GTK_BOX(box), bar, FALSE, FALSE, 0);
-  gtk_widget_show(bar);
-  g_object_set_data(G_OBJECT(w.window), kBarKey, bar);
-  // The window keeps the menu it shows, even when the page closes the id.
-  g_object_set_data_full(G_OBJECT(w.window), kRootKey, new EntryPtr(menu),
-                         [](gpointer p) { delete static_cast<EntryPtr*>(p); });
-}
-
 CommandReply set_as_window_menu(const PageCommandCall& call) {
   auto menu = menu_arg(call);
   if (!menu) return std::unexpected(menu.error());
@@ -574,13 +539,7 @@ CommandReply set_as_window_menu(const PageCommandCall& call) {
 CommandReply set_as_app_menu(const PageCommandCall& call) {
   auto menu = menu_arg(call);
   if (!menu) return std::unexpected(menu.error());
-  auto views = views_for(call);
-  for (const auto& window : call.app.windows()) {
-    (void)window.impl()->run([&](WindowHandle::Impl& w) -> Result<> {
-      show_menu_bar(w, *menu, views);
-      return {};
-    });
-  }
+  set_app_menu(*call.app.impl(), *menu, views_for(call));
   return Json(nullptr);
 }
 
