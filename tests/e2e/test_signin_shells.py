@@ -16,7 +16,7 @@ from pathlib import Path
 
 import pytest
 
-from harness import (BUILT_IN_START, E2E_DIR, PLATFORM_HOST2, PageError, program_env, run)
+from harness import BUILT_IN_START, E2E_DIR, PLATFORM_HOST2, program_env, run, wait_until
 from test_signin_platform import call, ticket_for
 
 sys.path.insert(0, str(E2E_DIR / "platform"))  # "platform" itself names a standard module
@@ -373,14 +373,20 @@ def test_forget_here_resets_the_page_also_without_a_record(signin, gate):
                            href_prefix=signin.address("A"))
     after = signin.platform.last_agent_seq()
     stamp_before = signin.stamp()
-    try:
-        reply = signin.invoke("A", "virel_signin_forget_here")
-    except PageError:
-        reply = None  # the page went away while the reply was on its way
+    # The reply comes after the navigation has begun, which may already have cancelled the
+    # page's call; clearing the data also ends the test agent's connection, so the page posts
+    # whatever it got itself.
+    signin.platform.run_js(
+        "window.__VIREL_SHELL__.core.invoke('virel_signin_forget_here', {})"
+        ".then(v => ({ok: v}), e => ({error: String(e)}))"
+        ".then(r => navigator.sendBeacon('/e2e/signin/reply', JSON.stringify(r))); return null",
+        href_prefix=signin.address("A"))
+    reply = wait_until(lambda: signin.platform.requests(path="/e2e/signin/reply"), 10,
+                       "the page's reply")
+    assert json.loads(reply[0]["body"]) in ({"ok": False}, {"error": "TypeError: Load failed"})
     page = signin.platform.wait_agent(href_prefix=BUILT_IN_START, after=after, timeout=15)
     # Always the built-in address, not the one this shell was started on.
     assert page["href"] == BUILT_IN_START
-    assert reply in (None, {"ok": False})
     assert has_line(shell, LOG + "forget: this app clears its cookies now")
     assert signin.platform.run_js("return localStorage.getItem('probe')",
                                   href_prefix=BUILT_IN_START) is None
