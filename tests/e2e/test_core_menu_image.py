@@ -331,6 +331,19 @@ def test_the_window_menu_bar_sits_above_the_same_page(shell, platform, tmp_path)
     assert ok(platform, "plugin:webview|webview_position")["y"] == bar
 
 
+def test_a_popup_position_is_in_the_web_view_below_the_bar(shell, platform):
+    ids = build_menu(platform)
+    menu(platform, "set_as_window_menu", {"rid": menu(platform, "create_default")})
+    bar = wait_until(lambda: ok(platform, "plugin:webview|webview_position")["y"], 10, "a bar")
+    main = shell.main_window()
+    g = main.geometry
+    menu(platform, "popup", {"rid": ids["menu"], "x": 300, "y": 200})
+    # Just inside the first item; a bar's height higher would be above the menu.
+    xdotool("mousemove", str(g.x + 330), str(g.y + bar + 200 + 8))
+    xdotool("click", "1")
+    wait_event(platform, ids["open"])
+
+
 def test_items_added_later_show_in_the_bar(shell, platform):
     ids = build_menu(platform)
     root = menu(platform, "new", {"kind": "menu", "items": [ids["more"]]})

@@ -174,6 +174,7 @@ WidgetRefs::~WidgetRefs() {
 }
 
 void WidgetRefs::add(GtkWidget* widget) {
+  live();  // drops the views that rebuilt menus left behind
   auto slot = std::make_unique<GtkWidget*>(widget);
   g_object_add_weak_pointer(G_OBJECT(widget), reinterpret_cast<gpointer*>(slot.get()));
   slots_.push_back(std::move(slot));
