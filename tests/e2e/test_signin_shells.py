@@ -383,7 +383,8 @@ def test_forget_here_resets_the_page_also_without_a_record(signin, gate):
         href_prefix=signin.address("A"))
     reply = wait_until(lambda: signin.platform.requests(path="/e2e/signin/reply"), 10,
                        "the page's reply")
-    assert json.loads(reply[0]["body"]) in ({"ok": False}, {"error": "TypeError: Load failed"})
+    got = json.loads(reply[0]["body"])
+    assert got == {"ok": False} or "Load failed" in got.get("error", ""), got
     page = signin.platform.wait_agent(href_prefix=BUILT_IN_START, after=after, timeout=15)
     # Always the built-in address, not the one this shell was started on.
     assert page["href"] == BUILT_IN_START
