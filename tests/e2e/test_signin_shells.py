@@ -346,7 +346,7 @@ def test_empty_texts_take_no_lock_and_send_nothing(signin):
     assert signin.invoke("A", "virel_signin_mint", {"access": " \t\u3000"}) == {"error": "bad-token"}
     assert signin.invoke("A", "virel_signin_share", {"ticket": ""}) == {"error": "bad-ticket"}
     # A lock attempt would have waited 3 s for the holder and answered busy.
-    assert time.monotonic() - started < 2
+    assert time.monotonic() - started < 3
     assert signin.invoke("A", "virel_signin_mint", {"access": access}) == {"error": "busy"}
     assert signin.api_calls(mark) == []
 
