@@ -6,20 +6,10 @@
 #include <utility>
 #include <vector>
 
+#include "glib_ptr.h"
 #include "os_error.h"
 
 namespace virel::shell {
-namespace {
-
-template <class T>
-using GPtr = std::unique_ptr<T, decltype([](T* p) {
-                               if (p) g_object_unref(p);
-                             })>;
-using ErrorPtr = std::unique_ptr<GError, decltype([](GError* e) {
-                                   if (e) g_error_free(e);
-                                 })>;
-
-}  // namespace
 
 std::expected<void, std::string> start_installer(const std::string& path, InstallerKind kind) {
   std::vector<const gchar*> argv;

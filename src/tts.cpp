@@ -8,18 +8,11 @@
 #include <memory>
 #include <vector>
 
+#include "glib_ptr.h"
 #include "os_error.h"
 
 namespace virel::shell {
 namespace {
-
-template <class T>
-using GPtr = std::unique_ptr<T, decltype([](T* p) {
-                               if (p) g_object_unref(p);
-                             })>;
-using ErrorPtr = std::unique_ptr<GError, decltype([](GError* e) {
-                                   if (e) g_error_free(e);
-                                 })>;
 
 constexpr std::size_t kMaxSpokenChars = 400;
 constexpr const char* kSpeechProgram = "spd-say";

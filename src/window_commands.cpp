@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "glib_ptr.h"
 #include "os_error.h"
 #include "prologue.h"
 #include "same_host.h"
@@ -23,14 +24,6 @@ namespace {
 using webshell::CommandReply;
 using webshell::Json;
 using webshell::PageCommandCall;
-
-template <class T>
-using GPtr = std::unique_ptr<T, decltype([](T* p) {
-                               if (p) g_object_unref(p);
-                             })>;
-using ErrorPtr = std::unique_ptr<GError, decltype([](GError* e) {
-                                   if (e) g_error_free(e);
-                                 })>;
 
 constexpr std::string_view kFurtherWindowTitle = "ویرل";
 
