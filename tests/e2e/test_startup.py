@@ -2,11 +2,18 @@
 
 from __future__ import annotations
 
-import pytest
-
+import json
+import sys
 from pathlib import Path
 
-from harness import BUILT_IN_START, PLATFORM_HOST, PLATFORM_HOST2, descendants, run, wait_until
+import pytest
+
+from harness import (BUILT_IN_START, E2E_DIR, PLATFORM_HOST, PLATFORM_HOST2, descendants, run,
+                     wait_until)
+from test_signin_platform import call, ticket_for
+
+sys.path.insert(0, str(E2E_DIR / "platform"))  # "platform" itself names a standard module
+from api_client import PlatformApi  # noqa: E402
 
 PERSIAN_TITLE = "آتلاسوری"
 
@@ -158,3 +165,21 @@ def test_start_up_time_to_the_panels_load_event(start_shell, platform, record_pr
     record_property("startup_to_load_event_ms", round(elapsed_ms))
     print(f"\nstart-up to the panel's load event: {elapsed_ms:.0f} ms")
     assert 0 < elapsed_ms < 60_000
+
+
+def test_after_a_hand_off_the_page_still_knows_the_start_address(start_shell, platform, keyring,
+                                                               tmp_path):
+    # A shared record of a real client session, as another shell of this user leaves it.
+    user, access = PlatformApi(platform).create_user("prologue")
+    session = call("POST", "/api/sso/client-session", {"ticket": ticket_for(access)})[2]
+    vault = {"service": "virel.desktop.signin", "username": "shared"}
+    keyring.store(json.dumps({"v": 1, "user_id": user, "refresh_token": session["refreshToken"],
+                              "updated_at": 1}), **vault)
+    try:
+        shell = start_shell(env={"VIREL_SIGNIN_DIR": str(tmp_path / "store")})
+        agent = main_page(platform)
+        assert "[virel-signin] start: shared session \u2192 ticket hand-off" in shell.stderr()
+        assert platform.requests(path="/api/sso/session"), "the window did not open on the session"
+        assert agent["early"].get("__VL_PANEL_URL") == BUILT_IN_START
+    finally:
+        keyring.clear(**vault)
