@@ -193,13 +193,16 @@ class ParserRun {
     url_.has_host_ = base_->has_host_;
     url_.port_ = base_->port_;
   }
-  void set_query_empty() {
+  // An empty query or fragment, and the state that fills it.
+  void start_query() {
     url_.query_.clear();
     url_.has_query_ = true;
+    state_ = ParserState::Query;
   }
-  void set_fragment_empty() {
+  void start_fragment() {
     url_.fragment_.clear();
     url_.has_fragment_ = true;
+    state_ = ParserState::Fragment;
   }
   void clear_query() {
     url_.query_.clear();
@@ -473,11 +476,9 @@ void ParserRun::path_state(int c) {
     }
     buffer_.clear();
     if (c == '?') {
-      set_query_empty();
-      state_ = ParserState::Query;
+      start_query();
     } else if (c == '#') {
-      set_fragment_empty();
-      state_ = ParserState::Fragment;
+      start_fragment();
     }
     return;
   }
@@ -523,8 +524,7 @@ std::expected<void, ParseError> ParserRun::run() {
           url_.opaque_path_ = true;
           url_.query_ = base_->query_;
           url_.has_query_ = base_->has_query_;
-          set_fragment_empty();
-          state_ = ParserState::Fragment;
+          start_fragment();
         } else if (base_->scheme_ != "file") {
           state_ = ParserState::Relative;
           --pointer_;
@@ -564,11 +564,9 @@ std::expected<void, ParseError> ParserRun::run() {
           url_.query_ = base_->query_;
           url_.has_query_ = base_->has_query_;
           if (c == '?') {
-            set_query_empty();
-            state_ = ParserState::Query;
+            start_query();
           } else if (c == '#') {
-            set_fragment_empty();
-            state_ = ParserState::Fragment;
+            start_fragment();
           } else if (c != kEof) {
             clear_query();
             shorten_path();
@@ -664,11 +662,9 @@ std::expected<void, ParseError> ParserRun::run() {
           url_.query_ = base_->query_;
           url_.has_query_ = base_->has_query_;
           if (c == '?') {
-            set_query_empty();
-            state_ = ParserState::Query;
+            start_query();
           } else if (c == '#') {
-            set_fragment_empty();
-            state_ = ParserState::Fragment;
+            start_fragment();
           } else if (c != kEof) {
             clear_query();
             if (!starts_with_windows_drive_letter(from_pointer())) {
@@ -711,11 +707,9 @@ std::expected<void, ParseError> ParserRun::run() {
           state_ = ParserState::Path;
           if (c != '/' && c != '\\') --pointer_;
         } else if (!override_ && c == '?') {
-          set_query_empty();
-          state_ = ParserState::Query;
+          start_query();
         } else if (!override_ && c == '#') {
-          set_fragment_empty();
-          state_ = ParserState::Fragment;
+          start_fragment();
         } else if (c != kEof) {
           state_ = ParserState::Path;
           if (c != '/') --pointer_;
@@ -743,22 +737,18 @@ std::expected<void, ParseError> ParserRun::run() {
           url_.path_.resize(segment_start);
           path_state(c);
         } else if (c == '?' && !ov) {
-          set_query_empty();
-          state_ = ParserState::Query;
+          start_query();
         } else if (c == '#' && !ov) {
-          set_fragment_empty();
-          state_ = ParserState::Fragment;
+          start_fragment();
         }
         break;
       } break;
 
       case ParserState::OpaquePath:
         if (c == '?') {
-          set_query_empty();
-          state_ = ParserState::Query;
+          start_query();
         } else if (c == '#') {
-          set_fragment_empty();
-          state_ = ParserState::Fragment;
+          start_fragment();
         } else if (c == ' ') {
           // A space before the query or fragment is encoded, so the serialization keeps it.
           int next = at(pointer_ + 1);
@@ -778,8 +768,7 @@ std::expected<void, ParseError> ParserRun::run() {
         }
         // The run stops only at '#' (not under a state override) or at the end.
         if (c == '#') {
-          set_fragment_empty();
-          state_ = ParserState::Fragment;
+          start_fragment();
         }
         break;
 
