@@ -510,8 +510,17 @@ CommandReply popup(const PageCommandCall& call) {
     gtk_menu_attach_to_widget(GTK_MENU(popup), webview, nullptr);
     g_signal_connect(popup, "deactivate",
                      G_CALLBACK(+[](GtkWidget* m, gpointer) { destroy_later(m); }), nullptr);
+    // The page's call is no input event, so the popup gets one that names the seat's keyboard
+    // and the web view's window; GTK takes its devices and time from it.
+    GdkEvent* trigger = gdk_event_new(GDK_KEY_PRESS);
+    trigger->key.window = GDK_WINDOW(g_object_ref(surface));
+    trigger->key.time = GDK_CURRENT_TIME;
+    gdk_event_set_device(
+        trigger,
+        gdk_seat_get_keyboard(gdk_display_get_default_seat(gtk_widget_get_display(webview))));
     gtk_menu_popup_at_rect(GTK_MENU(popup), surface, &rect, GDK_GRAVITY_NORTH_WEST,
-                           GDK_GRAVITY_NORTH_WEST, nullptr);
+                           GDK_GRAVITY_NORTH_WEST, trigger);
+    gdk_event_free(trigger);
     if (!gtk_widget_get_visible(popup)) {
       gtk_widget_destroy(popup);
       return std::unexpected(std::string("the menu could not take the pointer and keyboard"));
