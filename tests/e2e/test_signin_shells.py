@@ -26,6 +26,7 @@ VAULT = {"service": "virel.desktop.signin", "username": "shared"}
 LOG = "[virel-signin] "
 ELSEWHERE = LOG + "signed out elsewhere: clearing this app's cookies and showing the sign-in wall"
 NO_BUS = "unix:path=/nonexistent/bus"
+SEEN: set[str] = set()  # every secret of the suites so far
 
 
 class Signin:
@@ -91,6 +92,20 @@ class Signin:
         return self.platform.invoke(command, args, href_prefix=href or self.address(who),
                                     top=True, timeout=timeout)
 
+    def set_probe_cookie(self, href: str) -> None:
+        """Gives the page a cookie of its own and makes sure the page sends it."""
+        mark = self.last_request()
+        self.platform.run_js("document.cookie = 'probe=1; path=/; Secure'; "
+                             "await fetch('/e2e/signin/probe'); return null", href_prefix=href)
+        assert "probe=1" in self.cookies_sent("/e2e/signin/probe", mark)
+
+    def cookies_sent(self, path: str, since: int, who: str | None = None) -> str:
+        """The Cookie header of the newest GET of path after request `since`."""
+        got = [r for r in self.platform.requests(since=since) if r["path"] == path
+               and r["method"] == "GET" and (who is None or r["query"].get("who") == who)]
+        assert got, f"no request of {path} after {since}"
+        return got[-1]["headers"].get("cookie", "")
+
     def api_calls(self, since: int = 0) -> list[str]:
         return [r["path"] for r in self.platform.requests(since=since)
                 if r["path"].startswith("/api/")]
@@ -120,7 +135,9 @@ class Signin:
         return {s.strip() for s in found if len(s.strip()) >= 16}
 
     def scan(self) -> None:
-        secrets = self.secrets()
+        # A secret of an earlier test must not turn up later either.
+        SEEN.update(self.secrets())
+        secrets = SEEN
         outputs = [p for p in self.tmp.iterdir() if p.suffix in (".stdout", ".stderr")]
         for path in outputs:
             text = path.read_text(errors="replace")
@@ -168,12 +185,11 @@ def test_a_second_shell_starts_signed_in_and_follows_the_first_ones_sign_out(sig
     assert signin.invoke("B", "virel_signin_state") == {"ok": {"signed_in": True}}
 
     # B's own start-up stamp is no sign-out elsewhere, neither for the watcher nor on focus.
-    signin.platform.run_js("localStorage.setItem('probe', 'b'); return null",
-                           href_prefix=signin.address("B"))
+    signin.set_probe_cookie(signin.address("B"))
     b.main_window().activate()
     time.sleep(3.5)
     assert ELSEWHERE not in b.stderr()
-    after = signin.platform.last_agent_seq()
+    after, mark = signin.platform.last_agent_seq(), signin.last_request()
 
     assert signin.invoke("A", "virel_signin_forget") == {"ok": True}
     forgotten = time.monotonic()
@@ -185,8 +201,8 @@ def test_a_second_shell_starts_signed_in_and_follows_the_first_ones_sign_out(sig
 
     page = signin.platform.wait_agent(href_prefix=signin.address("B"), after=after, timeout=15)
     assert page["href"] == signin.address("B")
-    assert signin.platform.run_js("return localStorage.getItem('probe')",
-                                  href_prefix=signin.address("B")) is None
+    # Back on the start address without its cookies: neither the platform's nor its own.
+    assert signin.cookies_sent("/app/mapquill", mark, who="B") == ""
     # The forget leaves the stamp to A's own watcher, which resets A's page likewise.
     a.wait_output(re.escape(ELSEWHERE), timeout=4)
     assert b.stderr().count(ELSEWHERE) == 1
@@ -369,9 +385,8 @@ def test_forget_from_a_further_window_signs_out_everywhere(signin):
 @pytest.mark.parametrize("gate", ["1", "0"])
 def test_forget_here_resets_the_page_also_without_a_record(signin, gate):
     shell, _ = signin.start("A", VIREL_SHARED_SIGNIN=gate)
-    signin.platform.run_js("localStorage.setItem('probe', 'a'); return null",
-                           href_prefix=signin.address("A"))
-    after = signin.platform.last_agent_seq()
+    signin.set_probe_cookie(signin.address("A"))
+    after, mark = signin.platform.last_agent_seq(), signin.last_request()
     stamp_before = signin.stamp()
     # The reply comes after the navigation has begun, which may already have cancelled the
     # page's call; clearing the data also ends the test agent's connection, so the page posts
@@ -389,8 +404,7 @@ def test_forget_here_resets_the_page_also_without_a_record(signin, gate):
     # Always the built-in address, not the one this shell was started on.
     assert page["href"] == BUILT_IN_START
     assert has_line(shell, LOG + "forget: this app clears its cookies now")
-    assert signin.platform.run_js("return localStorage.getItem('probe')",
-                                  href_prefix=BUILT_IN_START) is None
+    assert signin.cookies_sent("/app/mapquill", mark) == ""
     if gate == "1":
         assert has_line(shell, LOG + "forget: no record")
         assert signin.stamp() > (stamp_before or 0)
