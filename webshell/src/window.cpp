@@ -314,34 +314,51 @@ Result<std::string> WindowHandle::url() const {
 Result<> WindowHandle::navigate(const weburl::Url& url) const {
   std::string href = url.href();
   return impl_->run([&href](Impl& w) -> Result<> {
-    webkit_web_view_load_uri(w.webview, href.c_str());
+    if (w.clears_running > 0) {
+      w.load_after_clear = std::move(href);
+    } else {
+      webkit_web_view_load_uri(w.webview, href.c_str());
+    }
     return {};
   });
 }
+
+namespace {
+
+struct Clearing {
+  std::weak_ptr<WindowHandle::Impl> window;
+  std::shared_ptr<std::promise<Result<>>> done;
+};
+
+void on_cleared(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<Clearing> clearing(static_cast<Clearing*>(data));
+  GError* error = nullptr;
+  if (webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result,
+                                               &error)) {
+    clearing->done->set_value({});
+  } else {
+    clearing->done->set_value(std::unexpected(std::string(error->message)));
+    g_error_free(error);
+  }
+  auto w = clearing->window.lock();
+  if (!w || --w->clears_running > 0 || !w->load_after_clear) return;
+  std::string href = std::move(*w->load_after_clear);
+  w->load_after_clear.reset();
+  if (w->webview) webkit_web_view_load_uri(w->webview, href.c_str());
+}
+
+}  // namespace
 
 Result<> WindowHandle::clear_all_browsing_data() const {
   // Called on the main thread the clearing is started and not awaited (that would need a
   // nested loop); elsewhere the caller waits for the data manager's answer.
   auto done = std::make_shared<std::promise<Result<>>>();
   auto answer = done->get_future();
-  auto started = impl_->run([done](Impl& w) -> Result<> {
-    auto* manager = webkit_web_view_get_website_data_manager(w.webview);
-    auto* holder = new std::shared_ptr<std::promise<Result<>>>(done);
-    webkit_website_data_manager_clear(
-        manager, WEBKIT_WEBSITE_DATA_ALL, 0, nullptr,
-        [](GObject* source, GAsyncResult* result, gpointer data) {
-          std::unique_ptr<std::shared_ptr<std::promise<Result<>>>> holder(
-              static_cast<std::shared_ptr<std::promise<Result<>>>*>(data));
-          GError* error = nullptr;
-          if (webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result,
-                                                       &error)) {
-            (*holder)->set_value({});
-          } else {
-            (*holder)->set_value(std::unexpected(std::string(error->message)));
-            g_error_free(error);
-          }
-        },
-        holder);
+  auto started = impl_->run([impl = impl_, done](Impl& w) -> Result<> {
+    ++w.clears_running;
+    webkit_website_data_manager_clear(webkit_web_view_get_website_data_manager(w.webview),
+                                      WEBKIT_WEBSITE_DATA_ALL, 0, nullptr, on_cleared,
+                                      new Clearing{impl, done});
     return {};
   });
   if (!started || is_main_thread()) return started;

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,10 @@ struct WindowHandle::Impl {
   std::vector<std::function<void(const WindowEvent&)>> listeners;
   std::vector<std::weak_ptr<ReplySlot::State>> pending;  // page commands not yet finished
   int last_x = 0, last_y = 0, last_width = 0, last_height = 0;
+  // A load asked for while browsing data are being cleared waits for the clearing, so that the
+  // new page never sees what was to be removed.
+  int clears_running = 0;
+  std::optional<std::string> load_after_clear;
 
   // Runs `f` with the live window on the main thread; the window-gone error otherwise.
   template <class F, class R = std::invoke_result_t<F, Impl&>>

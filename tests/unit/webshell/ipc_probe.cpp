@@ -536,6 +536,18 @@ TEST(RemotePages, AdmittedByTheirOwnOriginFramesToo) {
   ASSERT_TRUE(probe::wait_loaded(*second, "https://app.virel.test/probe/framed?again"));
   EXPECT_EQ(run_js(*second, "return [document.cookie, localStorage.getItem('probe')];"),
             PageValue::parse(R"(["", null])"));
+  // On the main thread the clearing is not awaited, yet a load asked for next waits for it.
+  ASSERT_EQ(run_js(*second, "document.cookie = 'probe=2; max-age=3600'; return document.cookie;"),
+            "probe=2");
+  ASSERT_TRUE(g_main->with_webview([&](WebKitWebView*) {
+    (void)second->clear_all_browsing_data();
+    (void)second->navigate(*weburl::parse("https://app.virel.test/probe/framed?third"));
+  }));
+  ASSERT_TRUE(probe::wait_loaded(*second, "https://app.virel.test/probe/framed?third"));
+  EXPECT_EQ(run_js(*second, "return document.cookie;"), "");
+  EXPECT_EQ(probe::control("run", {{"href_prefix", "https://app.virel.test/probe/framed?third"},
+                                   {"script", "return document.cookie;"}}),
+            (PageValue{{"value", ""}}));
 
   for (const char* address :
        {"https://app.virel.test:8443/probe/framed", "http://app.virel.test/probe/framed"}) {
