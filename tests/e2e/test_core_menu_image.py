@@ -169,6 +169,17 @@ def test_malformed_arguments_and_unknown_ids_are_named(shell, platform, command,
     assert call(platform, f"plugin:menu|{command}", args) == {"error": error}
 
 
+def test_a_popup_needs_items_and_a_whole_position(shell, platform):
+    empty = menu(platform, "new", {"kind": "menu"})
+    assert call(platform, "plugin:menu|popup", {"rid": empty}) == {
+        "error": f"menu {empty} has no items to show"}
+    ids = build_menu(platform)
+    assert call(platform, "plugin:menu|popup", {"rid": ids["menu"], "x": 5}) == {
+        "error": invalid("popup", "y", "a position needs both `x` and `y`")}
+    assert call(platform, "plugin:menu|popup", {"rid": ids["menu"], "x": 5, "y": 1e300}) == {
+        "error": invalid("popup", "y", "the position is out of range")}
+
+
 def test_wrong_kinds_and_impossible_nesting_are_refused(shell, platform):
     ids = build_menu(platform)
     image = ok(platform, "plugin:image|new", {"rgba": [0] * 4, "width": 1, "height": 1})

@@ -21,8 +21,8 @@
 // | append, prepend               | rid (menu or submenu); items             | null           |
 // | insert                        | rid; items; position (0 to the count)    | null           |
 // | remove                        | rid; item                                | null           |
-// | remove_at                     | rid; position                            | id, or null    |
-// |                               |                                          | once closed    |
+// | remove_at                     | rid; position                            | the item's id, |
+// |                               |                                          | null if closed |
 // | items                         | rid                                      | [{id, kind}]   |
 // | get                           | rid; id: looked for at any depth         | {id, kind} or  |
 // |                               |                                          | null           |
@@ -33,8 +33,9 @@
 // | set_accelerator               | rid (item, check, icon or predefined);   | null           |
 // |                               | accelerator: "Ctrl+Shift+S", or null     |                |
 // | set_icon                      | rid (an icon item); icon: image id, null | null           |
-// | popup                         | rid (menu or submenu); x?, y?: where in  | null           |
-// |                               | the calling web view; else the pointer   |                |
+// | popup                         | rid (menu or submenu, not empty); x?, y? | null           |
+// |                               | in the calling web view's CSS pixels;    |                |
+// |                               | without them, at the pointer             |                |
 // | set_as_window_menu            | rid (menu or submenu)                    | null           |
 // | set_as_app_menu               | rid (menu or submenu): every window, and | null           |
 // |                               | those opened later                       |                |
@@ -43,6 +44,7 @@
 // |                               |                                          | platform"      |
 //
 // A menu bar sits above the web view; the web view itself is kept and moved into a box.
+// Accelerators act while their item is in a window's menu bar; popups only show them.
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
@@ -458,8 +460,11 @@ Result<std::optional<std::pair<double, double>>> popup_position(const PageComman
     return std::unexpected(
         invalid_args(call.command, *x ? "y" : "x", "a position needs both `x` and `y`"));
   }
-  if (!std::isfinite(**x) || !std::isfinite(**y) || std::fabs(**x) > 1e6 || std::fabs(**y) > 1e6) {
-    return std::unexpected(invalid_args(call.command, "x", "the position is out of range"));
+  // Far beyond any screen, and short of what an int holds once rounded.
+  auto out_of_range = [](double v) { return !(std::fabs(v) <= 1e6); };
+  if (out_of_range(**x) || out_of_range(**y)) {
+    return std::unexpected(
+        invalid_args(call.command, out_of_range(**x) ? "x" : "y", "the position is out of range"));
   }
   return std::pair{**x, **y};
 }
@@ -476,6 +481,9 @@ void destroy_later(GtkWidget* menu) {
 CommandReply popup(const PageCommandCall& call) {
   auto menu = menu_arg(call);
   if (!menu) return std::unexpected(menu.error());
+  if ((*menu)->children.empty()) {
+    return std::unexpected("menu " + std::to_string((*menu)->id) + " has no items to show");
+  }
   auto at = popup_position(call);
   if (!at) return std::unexpected(at.error());
   auto window = calling_window(call);

@@ -1,7 +1,7 @@
 // The resources set: releasing what a page made.
 //
-// | command | arguments                  | reply |
-// |---------|----------------------------|-------|
+// | command | arguments                   | reply |
+// |---------|-----------------------------|-------|
 // | close   | rid: an image, menu or item | null  |
 //
 // After `close` the id is unknown to every command. An item still in a menu, or a menu still
