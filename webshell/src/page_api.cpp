@@ -27,8 +27,14 @@ constexpr std::string_view kBody = R"JS(
     // Always plain text to the shell: a simple request, so no preflight is needed.
     const headers = { "Content-Type": "text/plain;charset=UTF-8" };
     return post(url, { method: "POST", body, headers }).then(
-      (reply) => reply.text().then((text) => reply.ok ? parse(text) : Promise.reject(text)),
-      (failure) => Promise.reject(String(failure && failure.message || failure)));
+      (reply) => reply.text().then(
+        (text) => reply.ok ? parse(text) : Promise.reject(text), transportFailed),
+      transportFailed);
+  }
+
+  // A failed transport rejects with text too, like every other failure.
+  function transportFailed(failure) {
+    return Promise.reject(String(failure && failure.message || failure));
   }
 
   const handlers = new Map();  // the page's callback number -> {event, handler}
