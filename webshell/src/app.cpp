@@ -22,7 +22,8 @@ void AppHandle::Impl::forget_window(const std::string& label) {
 }
 
 void AppHandle::Impl::quit(int code) {
-  exit_code = code;
+  // The first reason to end keeps its code.
+  if (!quitting.exchange(true)) exit_code = code;
   if (loop) g_main_loop_quit(loop);
 }
 

@@ -27,6 +27,7 @@ struct AppHandle::Impl : std::enable_shared_from_this<AppHandle::Impl> {
   GPtr<WebKitWebContext> web_context;
   GMainLoop* loop = nullptr;  // owned; lives as long as the process
   std::atomic<int> exit_code{0};
+  std::atomic<bool> quitting{false};
   std::atomic<bool> loop_finished{false};
 
   std::mutex windows_mutex;  // guards windows
