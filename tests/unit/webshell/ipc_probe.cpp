@@ -157,6 +157,18 @@ TEST(PageCommands, RepliesAndRejectionTexts) {
   }
 }
 
+TEST(PageCommands, ManyCallsAtOnceEachGetTheirOwnReply) {
+  auto got = run_js(*g_main, R"JS(
+    const calls = [];
+    for (let i = 0; i < 300; ++i) {
+      calls.push(i % 3 == 0 ? __PROBE__.core.invoke('from_worker', {})
+                            : __PROBE__.core.invoke('args', {text: 'x'.repeat(i)}));
+    }
+    const replies = await Promise.all(calls);
+    return replies.every((r, i) => i % 3 == 0 ? r.on_main === false : r === i);)JS");
+  EXPECT_EQ(got, true);
+}
+
 TEST(PageCommands, MalformedRequestsGetAClearError) {
   struct Case {
     const char* fetch;
