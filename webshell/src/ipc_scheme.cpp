@@ -98,6 +98,33 @@ struct BodyRead {
   std::string body;
 };
 
+// Deeper JSON is refused before it is parsed: the library writes and compares values by
+// recursion, and a page could otherwise exhaust the main thread's stack.
+constexpr int kMaxNesting = 512;
+
+bool nests_too_deep(std::string_view text) {
+  int depth = 0;
+  bool in_string = false, escaped = false;
+  for (char c : text) {
+    if (in_string) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxNesting) return true;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return false;
+}
+
 void dispatch(std::unique_ptr<BodyRead> read) {
   PageCommandCall call{.command = std::move(read->target.command),
                        .payload = Json(nullptr),
@@ -109,6 +136,11 @@ void dispatch(std::unique_ptr<BodyRead> read) {
   if (read->target.bytes) {
     call.payload = BytesPayload(read->body.begin(), read->body.end());
   } else {
+    if (nests_too_deep(read->body)) {
+      call.reply.reject("invalid request: the body of " + call.command + " nests deeper than " +
+                        std::to_string(kMaxNesting) + " levels");
+      return;
+    }
     auto args = Json::parse(read->body, nullptr, false);
     if (args.is_discarded()) {
       call.reply.reject("invalid request: the body of " + call.command + " is not JSON");

@@ -193,6 +193,9 @@ TEST(PageCommands, MalformedRequestsGetAClearError) {
             {{400, "invalid request: page commands are sent with POST"}}},
            {"fetch('ipc://localhost/', {method: 'POST', body: '{}'})",
             {{400, "invalid request: no command"}}},
+           {"fetch('ipc://localhost/plugin%3Aevent%7Cemit', {method: 'POST', body: "
+            "'{\"event\": \"deep\", \"payload\": ' + '['.repeat(1e6) + ']'.repeat(1e6) + '}'})",
+            {{400, "invalid request: the body of plugin:event|emit nests deeper than 512 levels"}}},
            {"fetch('ipc://localhost/echo', {method: 'POST', body: 'x'.repeat((64 << 20) + 1)})",
             {{400, "invalid request: the body is larger than 64 MiB"}}},
        }) {
@@ -201,6 +204,13 @@ TEST(PageCommands, MalformedRequestsGetAClearError) {
                                    "; return [[r.status, await r.text()]];");
     EXPECT_EQ(got, c.want);
   }
+  // Brackets inside strings do not count; 512 levels are fine.
+  EXPECT_EQ(run_js(*g_main, R"JS(
+    const body = '{"text": "[[\\"{", "n": ' + '['.repeat(511) + ']'.repeat(511) + '}';
+    const r = await fetch('ipc://localhost/args',
+                          {method: 'POST', body, headers: {'Content-Type': 'text/plain'}});
+    return [r.status, await r.text()];)JS"),
+            PageValue::parse(R"([200, "4"])"));
   // The shell is still there and answering.
   EXPECT_TRUE(invoke(*g_main, "echo").contains("ok"));
 }
