@@ -53,10 +53,11 @@ def main() -> int:
     shell = build / "src" / "virel-mapquill"
 
     s = {k: statistics.median(v) for k, v in startup_bench.run(str(shell), rounds).items()}
-    for peer in ("minibrowser", "chromium"):
+    names = {"minibrowser": "MiniBrowser", "minibrowser-switches": "MiniBrowser, shell's switches",
+             "chromium": "chromium --app"}
+    for peer, name in names.items():
         if f"{peer} load ms" not in s:
             continue
-        name = "MiniBrowser" if peer == "minibrowser" else "chromium --app"
         row("start-up: process start → panel load event (ms)", s["shell load ms"],
             s[f"{peer} load ms"], name)
         row("start-up: process tree RSS, panel loaded (MiB)", s["shell rss KiB"] / 1024,
@@ -64,7 +65,7 @@ def main() -> int:
         row("start-up: process tree PSS, panel loaded (MiB)", s["shell pss KiB"] / 1024,
             s[f"{peer} pss KiB"] / 1024, name)
     row("hand-off: process start → signed-in panel load (ms)", s["handoff shell ms"],
-        s["handoff minibrowser ms"], "MiniBrowser given the session address")
+        s["handoff minibrowser ms"], "MiniBrowser, shell's switches, given the session address")
     row("hand-off: process start → refresh request arrival (ms)", s["handoff before refresh ms"])
     row("hand-off: refresh arrival → ticket reply end (ms)", s["handoff span ms"],
         s["handoff platform ms"], "the platform's two replies")

@@ -28,6 +28,8 @@ from api_client import PlatformApi  # noqa: E402
 CHROMIUM = "/usr/bin/chromium"
 SETTLE_S = 2.0  # the same for every browser: let the engine's processes finish starting
 VAULT = {"service": "virel.desktop.signin", "username": "shared"}
+# What the shell sets for its engine when unset; the bare browser runs once without, once with.
+SHELL_SWITCHES = {"WEBKIT_DISABLE_DMABUF_RENDERER": "1", "WEBKIT_DISABLE_COMPOSITING_MODE": "1"}
 
 # The navigation's load end on the page's own clock, as milliseconds since the epoch.
 LOAD_END = """
@@ -75,8 +77,10 @@ class Browsers:
         return harness.Program([self.shell_bin, *([url] if url else [])],
                                harness.program_env(d / "env", env), d, "shell")
 
-    def minibrowser(self, url: str) -> harness.Program:
+    def minibrowser(self, url: str, switches: bool = False) -> harness.Program:
         d, env = self.fresh()
+        if switches:
+            env |= SHELL_SWITCHES
         return harness.Program([harness.MINIBROWSER, url], harness.program_env(d / "env", env),
                                d, "minibrowser")
 
@@ -216,7 +220,7 @@ def run(shell_bin: str, rounds: int) -> dict[str, list[float]]:
         add("handoff span ms", span_ms)
         add("handoff before refresh ms", (arrivals["/api/auth/refresh"] - m["started_wall"]) * 1000)
         add("handoff platform ms", refresh_ms + ticket_ms)
-        m = measure(platform, lambda: browsers.minibrowser(session_address(access)), url)
+        m = measure(platform, lambda: browsers.minibrowser(session_address(access), switches=True), url)
         add("handoff minibrowser ms", m["load_ms"])
         keyring.clear(**VAULT)
     shutil.rmtree(work, ignore_errors=True)
