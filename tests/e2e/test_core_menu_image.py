@@ -72,6 +72,15 @@ def hold_click(x: int, y: int) -> None:
     xdotool("mouseup", "1")
 
 
+def click_in_bar(platform, window, x: int) -> None:
+    """Activates the bar entry at x, with the window in front."""
+    window.activate()
+    wait_until(lambda: window.active, 10, "the window active")
+    bar = ok(platform, "plugin:webview|webview_position")["y"]
+    g = window.geometry
+    hold_click(g.x + x, g.y + bar // 2)
+
+
 def build_menu(platform) -> dict:
     """A menu: Open (Ctrl+O), a checked-off check item, a separator, and a submenu More with
     Deep inside."""
@@ -215,6 +224,25 @@ def test_wrong_kinds_and_impossible_nesting_are_refused(shell, platform):
     assert len(menu(platform, "items", {"rid": ids["menu"]})) == 4
 
 
+def test_menus_nest_at_most_sixteen_levels(shell, platform):
+    # A chain of submenus, each inside the one made before it, under a menu.
+    got = page_js(platform, """
+      const inv = (cmd, args) => window.__VIREL_SHELL__.core.invoke(cmd, args);
+      let outer = await inv("plugin:menu|new", {kind: "menu"});
+      const root = outer;
+      for (let level = 1; ; level++) {
+        const sub = await inv("plugin:menu|new", {kind: "submenu", text: String(level)});
+        try {
+          await inv("plugin:menu|append", {rid: outer, items: sub});
+        } catch (e) {
+          return {level, sub, error: String(e)};
+        }
+        outer = sub;
+      }""")
+    assert got["level"] == 17
+    assert got["error"] == f"resource id {got['sub']} would nest menus more than 16 levels deep"
+
+
 # -- popups -----------------------------------------------------------------------------------
 
 
@@ -315,9 +343,7 @@ def test_the_window_menu_bar_sits_above_the_same_page(shell, platform, tmp_path)
     wait_until(bar_on_screen, 10, "the bar drawn above the magenta page")
 
     # The bar's first entry is the Open item: a click activates it.
-    g = main.geometry
-    main.activate()
-    hold_click(g.x + 20, g.y + bar // 2)
+    click_in_bar(platform, main, 20)
     wait_event(platform, ids["open"])
     # Its accelerator works while the window has the focus.
     wait_until(lambda: main.active, 10, "the main window active")
@@ -332,7 +358,7 @@ def test_the_window_menu_bar_sits_above_the_same_page(shell, platform, tmp_path)
     # Checking an item from the page is no activation: the bar follows, and no event comes.
     menu(platform, "set_checked", {"rid": ids["check"], "checked": True})
     menu(platform, "set_checked", {"rid": ids["check"], "checked": False})
-    hold_click(g.x + 20, g.y + bar // 2)
+    click_in_bar(platform, main, 20)
     wait_event(platform, ids["open"], count=4)
     assert {"id": ids["check"]} not in menu_events(platform)
 
@@ -360,12 +386,10 @@ def test_items_added_later_show_in_the_bar(shell, platform):
     root = menu(platform, "new", {"kind": "menu", "items": [ids["more"]]})
     menu(platform, "set_as_window_menu", {"rid": root})
     main = shell.main_window()
-    bar = wait_until(lambda: ok(platform, "plugin:webview|webview_position")["y"], 10, "a bar")
+    wait_until(lambda: ok(platform, "plugin:webview|webview_position")["y"], 10, "a bar")
     late = menu(platform, "new", {"kind": "item", "text": "Late"})
     menu(platform, "prepend", {"rid": root, "items": late})
-    g = main.geometry
-    main.activate()
-    hold_click(g.x + 15, g.y + bar // 2)
+    click_in_bar(platform, main, 15)
     wait_event(platform, late)
 
 
@@ -416,11 +440,8 @@ def test_a_closed_menu_stays_in_its_bar(shell, platform):
     ok(platform, "plugin:resources|close", {"rid": ids["menu"]})
     assert call(platform, "plugin:menu|items", {"rid": ids["menu"]}) == {
         "error": f"resource id {ids['menu']} is unknown or closed"}
-    main = shell.main_window()
-    bar = ok(platform, "plugin:webview|webview_position")["y"]
-    g = main.geometry
-    main.activate()
-    hold_click(g.x + 20, g.y + bar // 2)
+    wait_until(lambda: ok(platform, "plugin:webview|webview_position")["y"], 10, "a bar")
+    click_in_bar(platform, shell.main_window(), 20)
     wait_event(platform, ids["open"])
 
 

@@ -151,6 +151,7 @@ Json describe(const MenuEntry& entry) {
 // The entries of `ids`, checked to go into `menu`.
 Result<std::vector<EntryPtr>> children_for(const PageCommandCall& call, const MenuEntry& menu,
                                            const std::vector<ResourceId>& ids) {
+  const int levels = levels_above(menu) + 1;
   std::vector<EntryPtr> children;
   for (ResourceId id : ids) {
     auto child = table(call).get_as<MenuEntry>(id, "a menu item");
@@ -161,6 +162,10 @@ Result<std::vector<EntryPtr>> children_for(const PageCommandCall& call, const Me
     }
     if (contains_entry(**child, menu)) {
       return std::unexpected(name + " holds this menu, so it cannot go inside it");
+    }
+    if (levels + levels_below(**child) > kMaxMenuLevels) {
+      return std::unexpected(name + " would nest menus more than " +
+                             std::to_string(kMaxMenuLevels) + " levels deep");
     }
     if (std::ranges::find(menu.children, *child) != menu.children.end() ||
         std::ranges::find(children, *child) != children.end()) {
@@ -191,9 +196,7 @@ CommandReply add_children(const PageCommandCall& call, Place place) {
   }
   auto children = children_for(call, **menu, *ids);
   if (!children) return std::unexpected(children.error());
-  kids.insert(kids.begin() + static_cast<std::ptrdiff_t>(position), children->begin(),
-              children->end());
-  refresh_child_views(*menu);
+  insert_children(*menu, position, *children);
   return Json(nullptr);
 }
 
@@ -208,7 +211,8 @@ Result<Accelerator> accelerator_arg(const PageCommandCall& call) {
 }
 
 // `new`'s options, each for the kinds that have it.
-Result<> read_options(const PageCommandCall& call, MenuEntry& entry) {
+Result<> read_options(const PageCommandCall& call, const EntryPtr& made) {
+  MenuEntry& entry = *made;
   auto only = [&call](std::string_view key, std::string_view who) {
     return std::unexpected(invalid_args(
         call.command, key, "only " + std::string(who) + " take `" + std::string(key) + "`"));
@@ -245,7 +249,7 @@ Result<> read_options(const PageCommandCall& call, MenuEntry& entry) {
     if (!ids) return std::unexpected(ids.error());
     auto children = children_for(call, entry, *ids);
     if (!children) return std::unexpected(children.error());
-    entry.children = std::move(*children);
+    insert_children(made, 0, *children);
   }
   return {};
 }
@@ -265,7 +269,7 @@ CommandReply new_entry(const PageCommandCall& call) {
         "unknown kind `" + *word + "`: menu, submenu, item, check, icon or separator"));
   }
   auto entry = std::make_shared<MenuEntry>(*kind);
-  if (auto read = read_options(call, *entry); !read) return std::unexpected(read.error());
+  if (auto read = read_options(call, entry); !read) return std::unexpected(read.error());
   return Json(keep(call, entry));
 }
 
@@ -301,10 +305,10 @@ CommandReply create_default(const PageCommandCall& call) {
       if (item.text) entry->text = item.text;
       entry->action = item.action;
       keep(call, entry);
-      submenu->children.push_back(std::move(entry));
+      insert_children(submenu, submenu->children.size(), {entry});
     }
     keep(call, submenu);
-    menu->children.push_back(std::move(submenu));
+    insert_children(menu, menu->children.size(), {submenu});
   }
   return Json(keep(call, menu));
 }
@@ -320,8 +324,7 @@ CommandReply remove(const PageCommandCall& call) {
     return std::unexpected("resource id " + std::to_string((*item)->id) + " is not in menu " +
                            std::to_string((*menu)->id));
   }
-  kids.erase(it);
-  refresh_child_views(*menu);
+  remove_child(*menu, static_cast<std::size_t>(it - kids.begin()));
   return Json(nullptr);
 }
 
@@ -335,9 +338,7 @@ CommandReply remove_at(const PageCommandCall& call) {
     return std::unexpected("no item at position " + std::to_string(*position) + " of " +
                            std::to_string(kids.size()));
   }
-  EntryPtr removed = kids[*position];
-  kids.erase(kids.begin() + static_cast<std::ptrdiff_t>(*position));
-  refresh_child_views(*menu);
+  EntryPtr removed = remove_child(*menu, static_cast<std::size_t>(*position));
   if (!table(call).contains(removed->id)) return Json(nullptr);
   return Json(removed->id);
 }

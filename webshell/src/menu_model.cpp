@@ -2,6 +2,8 @@
 #include "menu_model.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "gobject_ptr.h"
 
@@ -228,11 +230,71 @@ bool holds_items(MenuKind kind) { return kind == MenuKind::Menu || kind == MenuK
 
 bool has_text(MenuKind kind) { return kind != MenuKind::Menu && kind != MenuKind::Separator; }
 
-bool contains_entry(const MenuEntry& outer, const MenuEntry& inner) {
+namespace {
+
+// One entry may be in many menus, so the walks remember what they have seen: a tree of
+// shared submenus has far more paths than entries.
+bool contains(const MenuEntry& outer, const MenuEntry& inner,
+              std::unordered_set<const MenuEntry*>& seen) {
   if (&outer == &inner) return true;
-  return std::ranges::any_of(outer.children, [&inner](const std::shared_ptr<MenuEntry>& child) {
-    return contains_entry(*child, inner);
+  if (!seen.insert(&outer).second) return false;
+  return std::ranges::any_of(outer.children, [&](const std::shared_ptr<MenuEntry>& child) {
+    return contains(*child, inner, seen);
   });
+}
+
+int above(const MenuEntry& entry, std::unordered_map<const MenuEntry*, int>& known) {
+  if (auto it = known.find(&entry); it != known.end()) return it->second;
+  int levels = 0;
+  for (const auto& weak : entry.parents) {
+    if (auto parent = weak.lock()) levels = std::max(levels, 1 + above(*parent, known));
+  }
+  return known[&entry] = levels;
+}
+
+int below(const MenuEntry& entry, std::unordered_map<const MenuEntry*, int>& known) {
+  if (auto it = known.find(&entry); it != known.end()) return it->second;
+  int levels = 0;
+  for (const auto& child : entry.children) levels = std::max(levels, 1 + below(*child, known));
+  return known[&entry] = levels;
+}
+
+}  // namespace
+
+bool contains_entry(const MenuEntry& outer, const MenuEntry& inner) {
+  std::unordered_set<const MenuEntry*> seen;
+  return contains(outer, inner, seen);
+}
+
+int levels_above(const MenuEntry& entry) {
+  std::unordered_map<const MenuEntry*, int> known;
+  return above(entry, known);
+}
+
+int levels_below(const MenuEntry& entry) {
+  std::unordered_map<const MenuEntry*, int> known;
+  return below(entry, known);
+}
+
+void insert_children(const std::shared_ptr<MenuEntry>& menu, std::size_t position,
+                     const std::vector<std::shared_ptr<MenuEntry>>& children) {
+  for (const auto& child : children) child->parents.push_back(menu);
+  menu->children.insert(menu->children.begin() + static_cast<std::ptrdiff_t>(position),
+                        children.begin(), children.end());
+  refresh_child_views(menu);
+}
+
+std::shared_ptr<MenuEntry> remove_child(const std::shared_ptr<MenuEntry>& menu,
+                                        std::size_t position) {
+  auto child = menu->children[position];
+  menu->children.erase(menu->children.begin() + static_cast<std::ptrdiff_t>(position));
+  auto& parents = child->parents;
+  auto link = std::ranges::find_if(
+      parents, [&menu](const std::weak_ptr<MenuEntry>& p) { return p.lock() == menu; });
+  if (link != parents.end()) parents.erase(link);
+  std::erase_if(parents, [](const std::weak_ptr<MenuEntry>& p) { return p.expired(); });
+  refresh_child_views(menu);
+  return child;
 }
 
 void fill_menu_shell(const std::shared_ptr<MenuEntry>& menu, GtkMenuShell* shell,

@@ -49,6 +49,7 @@ struct MenuEntry : Resource {
   std::shared_ptr<ImageResource> icon;               // icon items
   MenuAction action = MenuAction::None;              // predefined items
   std::vector<std::shared_ptr<MenuEntry>> children;  // menus and submenus
+  std::vector<std::weak_ptr<MenuEntry>> parents;     // the menus it is in, once per place
 
   WidgetRefs views;   // the GtkMenuItems that show this entry
   WidgetRefs shells;  // the GtkMenuShells that show its children
@@ -61,6 +62,20 @@ bool has_text(MenuKind kind);
 
 // Whether `inner` is `outer` or is inside it at any depth.
 bool contains_entry(const MenuEntry& outer, const MenuEntry& inner);
+
+// Levels from a menu to its deepest item, at most: deeper trees would make every walk over
+// them (views, destruction) a deep recursion.
+inline constexpr int kMaxMenuLevels = 16;
+// The levels of menus above `entry`, through every menu it is in, and below it.
+int levels_above(const MenuEntry& entry);
+int levels_below(const MenuEntry& entry);
+
+// Puts `children` into `menu` at `position` and links them back to it; views follow.
+void insert_children(const std::shared_ptr<MenuEntry>& menu, std::size_t position,
+                     const std::vector<std::shared_ptr<MenuEntry>>& children);
+// Takes the child at `position` out; views follow. Gives the child.
+std::shared_ptr<MenuEntry> remove_child(const std::shared_ptr<MenuEntry>& menu,
+                                        std::size_t position);
 
 // How views report activations: the event (with the entry's id) and predefined actions.
 struct MenuViews {

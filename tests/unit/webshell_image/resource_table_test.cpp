@@ -69,5 +69,43 @@ TEST(MenuEntries, ContainmentAtAnyDepth) {
   EXPECT_FALSE(contains_entry(*b, *a));
 }
 
+TEST(MenuEntries, LevelsCountThroughEveryMenuAnEntryIsIn) {
+  auto item = std::make_shared<MenuEntry>(MenuKind::Item);
+  auto shallow = std::make_shared<MenuEntry>(MenuKind::Submenu);
+  auto deep = std::make_shared<MenuEntry>(MenuKind::Submenu);
+  auto root = std::make_shared<MenuEntry>(MenuKind::Menu);
+  insert_children(root, 0, {deep});
+  insert_children(deep, 0, {shallow});
+  insert_children(root, 1, {shallow});  // in two places, at two depths
+  insert_children(shallow, 0, {item});
+  EXPECT_EQ(levels_above(*item), 3);
+  EXPECT_EQ(levels_below(*root), 3);
+  EXPECT_EQ(levels_below(*shallow), 1);
+
+  EXPECT_EQ(remove_child(deep, 0), shallow);
+  EXPECT_EQ(levels_above(*item), 2);
+  EXPECT_EQ(levels_below(*root), 2);
+  EXPECT_EQ(shallow->parents.size(), 1u);
+}
+
+TEST(MenuEntries, WalksStayShortOverSharedSubmenus) {
+  // Each level holds the next one twice over two submenus: 2^40 paths, 81 entries.
+  auto bottom = std::make_shared<MenuEntry>(MenuKind::Item);
+  auto level = bottom;
+  for (int i = 0; i < 40; ++i) {
+    auto a = std::make_shared<MenuEntry>(MenuKind::Submenu);
+    auto b = std::make_shared<MenuEntry>(MenuKind::Submenu);
+    insert_children(a, 0, {level});
+    insert_children(b, 0, {level});
+    level = std::make_shared<MenuEntry>(MenuKind::Submenu);
+    insert_children(level, 0, {a, b});
+  }
+  EXPECT_EQ(levels_below(*level), 80);
+  EXPECT_EQ(levels_above(*bottom), 80);
+  auto stranger = std::make_shared<MenuEntry>(MenuKind::Item);
+  EXPECT_FALSE(contains_entry(*level, *stranger));
+  EXPECT_TRUE(contains_entry(*level, *bottom));
+}
+
 }  // namespace
 }  // namespace webshell
