@@ -546,10 +546,8 @@ CommandReply set_as_window_menu(const PageCommandCall& call) {
   auto window = calling_window(call);
   if (!window) return std::unexpected(window.error());
   auto views = views_for(call);
-  auto shown = window->impl()->run([&](WindowHandle::Impl& w) -> Result<> {
-    show_menu_bar(w, *menu, views);
-    return {};
-  });
+  auto shown = window->impl()->run(
+      [&](WindowHandle::Impl& w) -> Result<> { return show_menu_bar(w, *menu, views); });
   if (!shown) return std::unexpected(shown.error());
   return Json(nullptr);
 }

@@ -42,7 +42,7 @@ gboolean on_realize(GSignalInvocationHint*, guint, const GValue* params, gpointe
   post_to_main_loop([weak = std::weak_ptr(window), menu] {
     auto w = weak.lock();
     if (w && w->window && !g_object_get_data(G_OBJECT(w->window), kBoxKey)) {
-      show_menu_bar(*w, menu->menu, menu->views);
+      (void)show_menu_bar(*w, menu->menu, menu->views);
     }
   });
   return TRUE;
@@ -50,10 +50,13 @@ gboolean on_realize(GSignalInvocationHint*, guint, const GValue* params, gpointe
 
 }  // namespace
 
-void show_menu_bar(WindowHandle::Impl& w, const std::shared_ptr<MenuEntry>& menu,
-                   const std::shared_ptr<MenuViews>& views) {
+Result<> show_menu_bar(WindowHandle::Impl& w, const std::shared_ptr<MenuEntry>& menu,
+                       const std::shared_ptr<MenuViews>& views) {
   GtkWidget* webview = GTK_WIDGET(w.webview);
   GtkWidget* box = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(w.window), kBoxKey));
+  if (!box && gtk_widget_get_parent(webview) != GTK_WIDGET(w.window)) {
+    return std::unexpected("window `" + w.label + "` holds more than its web view, so no bar");
+  }
   if (!box) {
     bool focused = gtk_widget_has_focus(webview);
     box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
@@ -82,6 +85,7 @@ void show_menu_bar(WindowHandle::Impl& w, const std::shared_ptr<MenuEntry>& menu
   // The window keeps the menu it shows, even when the page closes the id.
   g_object_set_data_full(G_OBJECT(w.window), kRootKey, new std::shared_ptr<MenuEntry>(menu),
                          [](gpointer p) { delete static_cast<std::shared_ptr<MenuEntry>*>(p); });
+  return {};
 }
 
 void set_app_menu(AppHandle::Impl& app, const std::shared_ptr<MenuEntry>& menu,
@@ -103,7 +107,7 @@ void set_app_menu(AppHandle::Impl& app, const std::shared_ptr<MenuEntry>& menu,
     for (const auto& [label, w] : app.windows) windows.push_back(w);
   }
   for (const auto& w : windows) {
-    if (w->window) show_menu_bar(*w, menu, views);
+    if (w->window) (void)show_menu_bar(*w, menu, views);
   }
 }
 
