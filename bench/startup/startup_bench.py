@@ -192,7 +192,8 @@ def run(shell_bin: str, rounds: int) -> dict[str, list[float]]:
     have_chromium = os.access(CHROMIUM, os.X_OK)
     # A first run of each warms the file cache, so that no contender pays for the disk.
     contenders = [("shell", lambda: browsers.shell(url)),
-                  ("minibrowser", lambda: browsers.minibrowser(url))]
+                  ("minibrowser", lambda: browsers.minibrowser(url)),
+                  ("minibrowser-switches", lambda: browsers.minibrowser(url, switches=True))]
     if have_chromium:
         contenders.append(("chromium", lambda: browsers.chromium(url)))
     for _, start in contenders:
@@ -220,7 +221,8 @@ def run(shell_bin: str, rounds: int) -> dict[str, list[float]]:
         add("handoff span ms", span_ms)
         add("handoff before refresh ms", (arrivals["/api/auth/refresh"] - m["started_wall"]) * 1000)
         add("handoff platform ms", refresh_ms + ticket_ms)
-        m = measure(platform, lambda: browsers.minibrowser(session_address(access), switches=True), url)
+        m = measure(platform, lambda: browsers.minibrowser(session_address(access), switches=True),
+                    url)
         add("handoff minibrowser ms", m["load_ms"])
         keyring.clear(**VAULT)
     shutil.rmtree(work, ignore_errors=True)
