@@ -156,16 +156,16 @@ def invalid(command: str, key: str, reason: str) -> str:
     ("new", {"kind": "item", "items": []}, invalid("new", "items",
                                                    "only menus and submenus take `items`")),
     ("new", {"kind": "check", "checked": "yes"},
-     invalid("new", "checked", "invalid type: a string, expected a boolean")),
+     invalid("new", "checked", 'invalid type: string "yes", expected a boolean')),
     ("new", {"kind": "item", "accelerator": "Ctrl+Hyper+K"},
      "invalid accelerator `Ctrl+Hyper+K`: unknown modifier `Hyper`"),
     ("new", {"kind": "item", "accelerator": "Ctrl+"}, "invalid accelerator `Ctrl+`: no key"),
     ("new", {"kind": "item", "accelerator": "Ctrl+Boom"},
      "invalid accelerator `Ctrl+Boom`: unknown key `Boom`"),
     ("new", {"kind": "icon", "icon": 999999}, "resource id 999999 is unknown or closed"),
-    ("items", {"rid": -1}, invalid("items", "rid", "invalid type: the number -1, expected a "
+    ("items", {"rid": -1}, invalid("items", "rid", "invalid type: integer `-1`, expected a "
                                    "resource id")),
-    ("items", {"rid": 1.5}, invalid("items", "rid", "invalid type: the number 1.5, expected a "
+    ("items", {"rid": 1.5}, invalid("items", "rid", "invalid type: floating point `1.5`, expected a "
                                     "resource id")),
     ("items", {}, invalid("items", "rid", "command plugin:menu|items missing required key rid")),
     ("text", {"rid": 999999}, "resource id 999999 is unknown or closed"),
@@ -467,10 +467,10 @@ def test_images_round_trip_through_new_rgba_and_size(shell, platform, width, hei
     ({"rgba": [0] * 4, "width": 5000, "height": 5000},
      "the image is too large: 5000 x 5000 pixels (at most 16777216)"),
     ({"rgba": [256, 0, 0, 0], "width": 1, "height": 1},
-     "invalid args `rgba` for command `plugin:image|new`: item 0 is the number 256, not a byte "
+     "invalid args `rgba` for command `plugin:image|new`: item 0 is integer `256`, not a byte "
      "(0 to 255)"),
     ({"rgba": "AAAA", "width": 1, "height": 1},
-     "invalid args `rgba` for command `plugin:image|new`: invalid type: a string, expected an "
+     'invalid args `rgba` for command `plugin:image|new`: invalid type: string "AAAA", expected an '
      "array of bytes"),
     ({"rgba": [0] * 4, "height": 1},
      "invalid args `width` for command `plugin:image|new`: command plugin:image|new missing "

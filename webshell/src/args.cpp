@@ -1,15 +1,12 @@
 // Argument readers: each error is the full invalid-argument text the page sees.
-#include <webshell/command.h>
-
 #include <cmath>
 #include <limits>
 
+#include "arg_lookup.h"
+
 namespace webshell {
 
-namespace {
-
-// How a JSON value is named in a type error.
-std::string describe(const Json& v) {
+std::string describe_json(const Json& v) {
   switch (v.type()) {
     case Json::value_t::null:
       return "null";
@@ -32,11 +29,10 @@ std::string describe(const Json& v) {
 }
 
 std::string invalid_type(const Json& v, std::string_view expected) {
-  return "invalid type: " + describe(v) + ", expected " + std::string(expected);
+  return "invalid type: " + describe_json(v) + ", expected " + std::string(expected);
 }
 
-// The value under `key`: a JSON value, nothing when absent, or the reader's error.
-Arg<const Json*> lookup(const PageCommandCall& call, std::string_view key) {
+Arg<const Json*> find_argument(const PageCommandCall& call, std::string_view key) {
   if (std::holds_alternative<BytesPayload>(call.payload)) {
     return std::unexpected(invalid_args(call.command, key,
                                         "command " + call.command + " expected a value for key " +
@@ -50,9 +46,21 @@ Arg<const Json*> lookup(const PageCommandCall& call, std::string_view key) {
   return &*it;
 }
 
+Arg<const Json*> find_required_argument(const PageCommandCall& call, std::string_view key) {
+  auto v = find_argument(call, key);
+  if (v && !*v) {
+    return std::unexpected(
+        invalid_args(call.command, key,
+                     "command " + call.command + " missing required key " + std::string(key)));
+  }
+  return v;
+}
+
+namespace {
+
 template <class T, class Read>
 Arg<std::optional<T>> read_optional(const PageCommandCall& call, std::string_view key, Read read) {
-  auto v = lookup(call, key);
+  auto v = find_argument(call, key);
   if (!v) return std::unexpected(v.error());
   if (!*v || (*v)->is_null()) return std::nullopt;
   auto value = read(**v);
@@ -74,7 +82,7 @@ Arg<float> read_f32(const Json& v) {
   if (!v.is_number()) return std::unexpected(invalid_type(v, "f32"));
   double d = v.get<double>();
   if (std::isfinite(d) && std::fabs(d) > std::numeric_limits<float>::max()) {
-    return std::unexpected("invalid value: " + describe(v) + ", expected f32");
+    return std::unexpected("invalid value: " + describe_json(v) + ", expected f32");
   }
   return static_cast<float>(d);
 }
@@ -82,20 +90,15 @@ Arg<float> read_f32(const Json& v) {
 Arg<std::uint64_t> read_u64(const Json& v) {
   if (v.is_number_unsigned()) return v.get<std::uint64_t>();
   if (v.is_number_integer()) {
-    return std::unexpected("invalid value: " + describe(v) + ", expected u64");
+    return std::unexpected("invalid value: " + describe_json(v) + ", expected u64");
   }
   return std::unexpected(invalid_type(v, "u64"));
 }
 
 template <class T, class Read>
 Arg<T> read_required(const PageCommandCall& call, std::string_view key, Read read) {
-  auto v = lookup(call, key);
+  auto v = find_required_argument(call, key);
   if (!v) return std::unexpected(v.error());
-  if (!*v) {
-    return std::unexpected(
-        invalid_args(call.command, key,
-                     "command " + call.command + " missing required key " + std::string(key)));
-  }
   auto value = read(**v);
   if (!value) return std::unexpected(invalid_args(call.command, key, value.error()));
   return value;

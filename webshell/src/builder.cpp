@@ -31,6 +31,8 @@ void App::run() {
   g_main_loop_run(impl_->app->loop);
   impl_->app->loop_finished = true;
   int code = impl_->app->exit_code;
+  // What pages made lives as long as the application: release it while GTK still runs.
+  impl_->app->resources.clear();
   // The engine's threads are still running: leave without static destructors under them.
   std::fflush(nullptr);
   std::_Exit(code);

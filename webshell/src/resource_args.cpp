@@ -1,56 +1,16 @@
 // Readers for ids, flags and byte arrays.
 #include "resource_args.h"
 
+#include "arg_lookup.h"
+
 namespace webshell {
 
 namespace {
 
-std::string type_name(const Json& v) {
-  switch (v.type()) {
-    case Json::value_t::null:
-      return "null";
-    case Json::value_t::boolean:
-      return "a boolean";
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned:
-    case Json::value_t::number_float:
-      return "the number " + v.dump();
-    case Json::value_t::string:
-      return "a string";
-    case Json::value_t::array:
-      return "an array";
-    case Json::value_t::object:
-      return "an object";
-    default:
-      return "a value";
-  }
-}
-
-std::string expected_text(const Json& v, std::string_view expected) {
-  return "invalid type: " + type_name(v) + ", expected " + std::string(expected);
-}
-
+// Null counts as absent for these readers, as for the optional ones.
 Arg<const Json*> lookup(const PageCommandCall& call, std::string_view key) {
-  if (std::holds_alternative<BytesPayload>(call.payload)) {
-    return std::unexpected(invalid_args(call.command, key,
-                                        "command " + call.command + " expected a value for key " +
-                                            std::string(key) +
-                                            " but the IPC call used a bytes payload"));
-  }
-  const auto& args = std::get<Json>(call.payload);
-  if (!args.is_object()) return nullptr;
-  auto it = args.find(key);
-  if (it == args.end() || it->is_null()) return nullptr;
-  return &*it;
-}
-
-Arg<const Json*> lookup_required(const PageCommandCall& call, std::string_view key) {
-  auto v = lookup(call, key);
-  if (v && !*v) {
-    return std::unexpected(
-        invalid_args(call.command, key,
-                     "command " + call.command + " missing required key " + std::string(key)));
-  }
+  auto v = find_argument(call, key);
+  if (v && *v && (*v)->is_null()) return nullptr;
   return v;
 }
 
@@ -70,13 +30,13 @@ std::optional<std::uint64_t> as_count(const Json& v) {
 Arg<std::uint64_t> read_count(const PageCommandCall& call, std::string_view key, const Json& v,
                               std::string_view what) {
   if (auto n = as_count(v)) return *n;
-  return std::unexpected(invalid_args(call.command, key, expected_text(v, what)));
+  return std::unexpected(invalid_args(call.command, key, invalid_type(v, what)));
 }
 
 }  // namespace
 
 Arg<ResourceId> require_id(const PageCommandCall& call, std::string_view key) {
-  auto v = lookup_required(call, key);
+  auto v = find_required_argument(call, key);
   if (!v) return std::unexpected(v.error());
   return read_count(call, key, **v, "a resource id");
 }
@@ -91,7 +51,7 @@ Arg<std::optional<ResourceId>> optional_id(const PageCommandCall& call, std::str
 }
 
 Arg<std::vector<ResourceId>> require_ids(const PageCommandCall& call, std::string_view key) {
-  auto v = lookup_required(call, key);
+  auto v = find_required_argument(call, key);
   if (!v) return std::unexpected(v.error());
   const Json& value = **v;
   std::vector<ResourceId> ids;
@@ -110,10 +70,10 @@ Arg<std::vector<ResourceId>> require_ids(const PageCommandCall& call, std::strin
 }
 
 Arg<bool> require_bool(const PageCommandCall& call, std::string_view key) {
-  auto v = lookup_required(call, key);
+  auto v = find_required_argument(call, key);
   if (!v) return std::unexpected(v.error());
   if (!(*v)->is_boolean()) {
-    return std::unexpected(invalid_args(call.command, key, expected_text(**v, "a boolean")));
+    return std::unexpected(invalid_args(call.command, key, invalid_type(**v, "a boolean")));
   }
   return (*v)->get<bool>();
 }
@@ -130,27 +90,27 @@ Arg<std::optional<bool>> optional_bool(const PageCommandCall& call, std::string_
 }
 
 Arg<std::uint64_t> require_count(const PageCommandCall& call, std::string_view key) {
-  auto v = lookup_required(call, key);
+  auto v = find_required_argument(call, key);
   if (!v) return std::unexpected(v.error());
   return read_count(call, key, **v, "a whole number of 0 or more");
 }
 
 Arg<std::vector<std::uint8_t>> require_bytes(const PageCommandCall& call, std::string_view key) {
-  auto v = lookup_required(call, key);
+  auto v = find_required_argument(call, key);
   if (!v) return std::unexpected(v.error());
   const Json& value = **v;
   if (!value.is_array()) {
     return std::unexpected(
-        invalid_args(call.command, key, expected_text(value, "an array of bytes")));
+        invalid_args(call.command, key, invalid_type(value, "an array of bytes")));
   }
   std::vector<std::uint8_t> bytes;
   bytes.reserve(value.size());
   for (std::size_t i = 0; i < value.size(); ++i) {
     auto n = as_count(value[i]);
     if (!n || *n > 255) {
-      return std::unexpected(invalid_args(
-          call.command, key,
-          "item " + std::to_string(i) + " is " + type_name(value[i]) + ", not a byte (0 to 255)"));
+      return std::unexpected(invalid_args(call.command, key,
+                                          "item " + std::to_string(i) + " is " +
+                                              describe_json(value[i]) + ", not a byte (0 to 255)"));
     }
     bytes.push_back(static_cast<std::uint8_t>(*n));
   }
