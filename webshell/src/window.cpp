@@ -262,25 +262,6 @@ Result<> WindowHandle::set_inner_size(LogicalSize size) const {
   });
 }
 
-Result<> WindowHandle::center() const {
-  return impl_->run([](Impl& w) -> Result<> {
-    GtkWidget* widget = GTK_WIDGET(w.window);
-    GdkDisplay* display = gtk_widget_get_display(widget);
-    GdkWindow* gdk_window = gtk_widget_get_window(widget);
-    GdkMonitor* monitor = gdk_window ? gdk_display_get_monitor_at_window(display, gdk_window)
-                                     : gdk_display_get_primary_monitor(display);
-    if (!monitor) monitor = gdk_display_get_monitor(display, 0);
-    if (!monitor) return std::unexpected(std::string("no monitor to centre the window on"));
-    GdkRectangle area;
-    gdk_monitor_get_workarea(monitor, &area);
-    int width = 0, height = 0;
-    gtk_window_get_size(w.window, &width, &height);
-    gtk_window_move(w.window, area.x + (area.width - width) / 2,
-                    area.y + (area.height - height) / 2);
-    return {};
-  });
-}
-
 Result<std::string> WindowHandle::title() const {
   return impl_->run([](Impl& w) -> Result<std::string> {
     const char* title = gtk_window_get_title(w.window);
