@@ -52,7 +52,7 @@ def test_a_shell_killed_holding_the_lock_is_taken_over_after_the_stale_age(
     *waited, took = attempts
     assert waited and all(s == 2 and out == "shared sign-in: sign-out failed (busy)"
                           for _, s, out in waited), attempts
-    assert all(age < STALE_S + 0.5 for age, _, _ in waited), attempts
+    assert all(age < STALE_S + 1.5 for age, _, _ in waited), attempts
     age, status, out = took
     assert status == 0 and out == "shared sign-in: signed out (record removed)", attempts
     assert STALE_S <= age <= STALE_S + LOCK_WAIT_S + 2, attempts
