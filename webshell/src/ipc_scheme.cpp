@@ -4,6 +4,7 @@
 
 #include "app_impl.h"
 #include "core_sets.h"
+#include "ipc_request.h"
 #include "reply_state.h"
 #include "window_impl.h"
 
@@ -30,35 +31,6 @@ std::optional<CallOrigin> call_origin(const std::string& header) {
     return CallOrigin(LocalOrigin{});
   }
   return CallOrigin(std::move(*url));
-}
-
-struct Target {
-  std::string command;
-  bool bytes = false;
-};
-
-// The command name from "ipc://localhost/<percent-encoded name>[?bytes]".
-Result<Target> target_of(std::string_view uri) {
-  auto scheme_end = uri.find("://");
-  if (scheme_end == std::string_view::npos)
-    return std::unexpected(std::string("invalid request: no command"));
-  auto rest = uri.substr(scheme_end + 3);
-  auto slash = rest.find('/');
-  if (slash == std::string_view::npos)
-    return std::unexpected(std::string("invalid request: no command"));
-  rest.remove_prefix(slash + 1);
-  auto end = rest.find_first_of("?#");
-  std::string_view encoded = rest.substr(0, end);
-  std::string_view query = end == std::string_view::npos || rest[end] != '?'
-                               ? std::string_view{}
-                               : rest.substr(end + 1, rest.find('#', end) - end - 1);
-  if (encoded.empty()) return std::unexpected(std::string("invalid request: no command"));
-  GCharPtr decoded(
-      g_uri_unescape_segment(encoded.data(), encoded.data() + encoded.size(), nullptr));
-  if (!decoded) {
-    return std::unexpected(std::string("invalid request: the command name is not percent-encoded"));
-  }
-  return Target{decoded.get(), query == "bytes"};
 }
 
 void fail(const std::shared_ptr<ReplyState>& state, std::string text) {
@@ -93,37 +65,10 @@ struct BodyRead {
   std::shared_ptr<ReplyState> state;
   std::shared_ptr<WindowHandle::Impl> window;
   std::vector<const CommandGrant*> grants;
-  Target target;
+  IpcTarget target;
   GPtr<GInputStream> stream;
   std::string body;
 };
-
-// Deeper JSON is refused before it is parsed: the library writes and compares values by
-// recursion, and a page could otherwise exhaust the main thread's stack.
-constexpr int kMaxNesting = 512;
-
-bool nests_too_deep(std::string_view text) {
-  int depth = 0;
-  bool in_string = false, escaped = false;
-  for (char c : text) {
-    if (in_string) {
-      if (escaped) {
-        escaped = false;
-      } else if (c == '\\') {
-        escaped = true;
-      } else if (c == '"') {
-        in_string = false;
-      }
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > kMaxNesting) return true;
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
-  return false;
-}
 
 void dispatch(std::unique_ptr<BodyRead> read) {
   PageCommandCall call{.command = std::move(read->target.command),
@@ -136,17 +81,12 @@ void dispatch(std::unique_ptr<BodyRead> read) {
   if (read->target.bytes) {
     call.payload = BytesPayload(read->body.begin(), read->body.end());
   } else {
-    if (nests_too_deep(read->body)) {
-      call.reply.reject("invalid request: the body of " + call.command + " nests deeper than " +
-                        std::to_string(kMaxNesting) + " levels");
+    auto args = parse_ipc_arguments(call.command, read->body);
+    if (!args) {
+      call.reply.reject(std::move(args.error()));
       return;
     }
-    auto args = Json::parse(read->body, nullptr, false);
-    if (args.is_discarded()) {
-      call.reply.reject("invalid request: the body of " + call.command + " is not JSON");
-      return;
-    }
-    call.payload = std::move(args);
+    call.payload = std::move(*args);
   }
   route(*read->app, std::move(call));
 }
@@ -227,7 +167,7 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
   if (!method || std::string_view(method) != "POST") {
     return fail(state, "invalid request: page commands are sent with POST");
   }
-  auto target = target_of(webkit_uri_scheme_request_get_uri(request));
+  auto target = parse_ipc_target(webkit_uri_scheme_request_get_uri(request));
   if (!target) return fail(state, target.error());
 
   auto window = window_of(webkit_uri_scheme_request_get_web_view(request));
