@@ -21,6 +21,8 @@
 namespace virel::signin {
 namespace {
 
+using virel::test_support::TempDir;
+
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 

@@ -10,6 +10,8 @@
 namespace virel::signin {
 namespace {
 
+using virel::test_support::TempDir;
+
 void write_file(const std::filesystem::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }

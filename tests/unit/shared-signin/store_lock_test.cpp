@@ -18,6 +18,8 @@
 namespace virel::signin {
 namespace {
 
+using virel::test_support::TempDir;
+
 using namespace std::chrono_literals;
 
 // One run of the lock helper: its outcome word, and the elapsed milliseconds or the I/O text.

@@ -16,6 +16,8 @@
 namespace virel::signin {
 namespace {
 
+using virel::test_support::TempDir;
+
 const char* kSecretTool = "/usr/bin/secret-tool";
 
 // secret-tool as a user would run it, the secret on standard input.

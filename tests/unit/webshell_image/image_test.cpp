@@ -12,31 +12,21 @@
 
 #include "gobject_ptr.h"
 #include "image_data.h"
+#include "temp_dir.h"
 
 namespace webshell {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// A temporary directory of the test's own.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "webshell-image-XXXXXX");
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TempDir() { std::filesystem::remove_all(path_); }
-  std::string file(const std::string& name, const Bytes& bytes) const {
-    std::string path = path_ + "/" + name;
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    return path;
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+// Writes `bytes` to the file `name` in `dir` and gives its path.
+std::string write_bytes(const virel::test_support::TempDir& dir, const std::string& name,
+                        const Bytes& bytes) {
+  std::string path = dir.str() + "/" + name;
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  return path;
+}
 
 // Pixels that differ in every channel, alpha included.
 Bytes pattern(int width, int height) {
@@ -186,12 +176,12 @@ TEST(DecodeImage, RefusesOtherFormatsBrokenDataAndHugeSizes) {
 }
 
 TEST(ReadImageFile, DecodesRegularFilesAndNamesEveryProblem) {
-  TempDir dir;
-  std::string good = dir.file("good.png", encode(pattern(3, 2), 3, 2, true, "png"));
-  std::string text = dir.file("notes.txt", Bytes{'h', 'i', '\n'});
-  std::string fifo = dir.path() + "/pipe.png";
+  virel::test_support::TempDir dir;
+  std::string good = write_bytes(dir, "good.png", encode(pattern(3, 2), 3, 2, true, "png"));
+  std::string text = write_bytes(dir, "notes.txt", Bytes{'h', 'i', '\n'});
+  std::string fifo = dir.str() + "/pipe.png";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  std::string big = dir.path() + "/big.png";
+  std::string big = dir.str() + "/big.png";
   { std::ofstream(big, std::ios::binary).write("\x89PNG", 4); }
   std::filesystem::resize_file(big, (std::uintmax_t{64} << 20) + 1);
 
@@ -204,9 +194,9 @@ TEST(ReadImageFile, DecodesRegularFilesAndNamesEveryProblem) {
     std::string problem;
   };
   for (const auto& c : std::initializer_list<Case>{
-           {dir.path() + "/missing.png", "No such file or directory (os error 2)"},
-           {dir.path() + "/good.png/x", "Not a directory (os error 20)"},
-           {dir.path(), "it is a directory"},
+           {dir.str() + "/missing.png", "No such file or directory (os error 2)"},
+           {dir.str() + "/good.png/x", "Not a directory (os error 20)"},
+           {dir.str(), "it is a directory"},
            {fifo, "it is not a regular file"},  // and it does not wait for a writer
            {"/dev/zero", "it is not a regular file"},
            {big, "it is larger than 64 MiB"},
