@@ -20,7 +20,7 @@ using webshell::PageCommandCall;
 CommandReply show_gate(const PageCommandCall& call) {
   auto window = webshell::calling_window(call);
   if (!window) return std::unexpected(window.error());
-  if (!is_trusted_panel_webview(*window)) {
+  if (!is_trusted_panel_webview(call)) {
     return std::unexpected("gate: not the application's own page");
   }
   if (auto shown = window->show(); !shown) return std::unexpected(shown.error());
@@ -30,7 +30,7 @@ CommandReply show_gate(const PageCommandCall& call) {
 CommandReply app_ready(const PageCommandCall& call) {
   auto window = webshell::calling_window(call);
   if (!window) return std::unexpected(window.error());
-  if (!is_trusted_panel_webview(*window)) {
+  if (!is_trusted_panel_webview(call)) {
     return std::unexpected("ready: not the application's own page");
   }
   return Json(nullptr);
@@ -59,12 +59,6 @@ void spawn_task(PageCommandCall& call, CommandReply (*body)(const PageCommandCal
 }
 
 }  // namespace
-
-bool is_trusted_panel_webview(const webshell::WindowHandle& window) {
-  auto address = window.url();
-  return is_trusted_panel_address(
-      window.label(), address ? std::optional<std::string_view>(*address) : std::nullopt);
-}
 
 bool dispatch_page_command(PageCommandCall& call) {
   auto command = match_page_command(call.command);

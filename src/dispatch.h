@@ -9,6 +9,4 @@ namespace virel::shell {
 // leaves the call to the layer's not-found answer.
 bool dispatch_page_command(webshell::PageCommandCall& call);
 
-bool is_trusted_panel_webview(const webshell::WindowHandle& window);
-
 }  // namespace virel::shell

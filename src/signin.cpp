@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "dispatch.h"
 #include "start_address.h"
+#include "trusted_page.h"
 
 namespace virel::shell {
 
@@ -41,7 +41,7 @@ CommandReply run_record_job(const PageCommandCall& call, std::string_view key, J
   if (!window) return std::unexpected(window.error());
   auto text = webshell::require_string(call, key);
   if (!text) return std::unexpected(text.error());
-  if (!is_trusted_panel_webview(*window)) return std::unexpected(std::string(kUntrusted));
+  if (!is_trusted_panel_webview(call)) return std::unexpected(std::string(kUntrusted));
   if (!signin::shared_signin_enabled()) return Json(false);
   auto done = webshell::runtime::spawn_blocking([job, dir = signin::signin_dir(),
                                                  text = std::move(*text)]() mutable {
@@ -66,7 +66,7 @@ signin::SigninRemoved forget_shared_record_async() {
 CommandReply virel_signin_state(const PageCommandCall& call) {
   auto window = webshell::calling_window(call);
   if (!window) return std::unexpected(window.error());
-  if (!is_trusted_panel_webview(*window)) return std::unexpected(std::string(kUntrusted));
+  if (!is_trusted_panel_webview(call)) return std::unexpected(std::string(kUntrusted));
   bool signed_in = false;
   if (signin::shared_signin_enabled()) {
     const auto store = signin::SharedStore::assemble(signin::signin_dir());
@@ -93,7 +93,7 @@ CommandReply virel_signin_forget(const PageCommandCall&) {
 CommandReply virel_signin_forget_here(const PageCommandCall& call) {
   auto window = webshell::calling_window(call);
   if (!window) return std::unexpected(window.error());
-  if (!is_trusted_panel_webview(*window)) return std::unexpected(std::string(kUntrusted));
+  if (!is_trusted_panel_webview(call)) return std::unexpected(std::string(kUntrusted));
   const auto removed = forget_shared_record_async();
   if (!removed) return word_reply(removed.error());
   // Taken as seen before the page is reset, so the watcher does not reset it a second time.

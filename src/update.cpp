@@ -7,8 +7,8 @@
 #include <system_error>
 #include <thread>
 
-#include "dispatch.h"
 #include "installer_start.h"
+#include "trusted_page.h"
 #include "update_download.h"
 #include "update_folder.h"
 #include "update_slot.h"
@@ -20,14 +20,10 @@ using webshell::CommandReply;
 using webshell::Json;
 using webshell::PageCommandCall;
 
-constexpr const char* kNotOwnPage = "update: not the application's own page";
-constexpr const char* kProgressEvent = "virel://update-progress";
-
 // An installer is code the page hands to the shell to run, so only the panel itself may send
 // one, however many other platform pages the capability admits.
-bool from_own_page(const PageCommandCall& call) {
-  return call.window && is_trusted_panel_webview(*call.window);
-}
+constexpr const char* kNotOwnPage = "update: not the application's own page";
+constexpr const char* kProgressEvent = "virel://update-progress";
 
 std::expected<std::shared_ptr<UpdateSlot>, std::string> update_slot(const PageCommandCall& call) {
   auto slot = call.app.state().get<UpdateSlot>();
@@ -39,7 +35,7 @@ std::expected<std::shared_ptr<UpdateSlot>, std::string> update_slot(const PageCo
 }  // namespace
 
 CommandReply virel_update_begin(PageCommandCall& call) {
-  if (!from_own_page(call)) return std::unexpected(kNotOwnPage);
+  if (!is_trusted_panel_webview(call)) return std::unexpected(kNotOwnPage);
   auto slot = update_slot(call);
   if (!slot) return std::unexpected(std::move(slot.error()));
   auto filename = webshell::require_string(call, "filename");
@@ -53,7 +49,7 @@ CommandReply virel_update_begin(PageCommandCall& call) {
 }
 
 CommandReply virel_update_chunk(PageCommandCall& call) {
-  if (!from_own_page(call)) return std::unexpected(kNotOwnPage);
+  if (!is_trusted_panel_webview(call)) return std::unexpected(kNotOwnPage);
   auto slot = update_slot(call);
   if (!slot) return std::unexpected(std::move(slot.error()));
   auto data = webshell::require_string(call, "data");
@@ -67,7 +63,7 @@ CommandReply virel_update_chunk(PageCommandCall& call) {
 }
 
 CommandReply virel_update_install(PageCommandCall& call) {
-  if (!from_own_page(call)) return std::unexpected(kNotOwnPage);
+  if (!is_trusted_panel_webview(call)) return std::unexpected(kNotOwnPage);
   auto slot = update_slot(call);
   if (!slot) return std::unexpected(std::move(slot.error()));
 

@@ -67,12 +67,13 @@ class PageUnloaded(PageError):
     """The page went away (navigated, closed) before the script finished."""
 
 
-def invoke_js(command: str, args: dict | None = None) -> str:
-    """Page script that calls a page command: {"ok": reply} or {"error": rejection text}."""
+def invoke_js(command: str, args: dict | None = None, *, frame: str = "window") -> str:
+    """Page script that calls a page command through the page API of `frame` (a script
+    expression for a window): {"ok": reply} or {"error": rejection text}."""
     return f"""
       try {{
-        return {{ok: await window.__VIREL_SHELL__.core.invoke({json.dumps(command)},
-                                                             {json.dumps(args or {})})}};
+        return {{ok: await ({frame}).__VIREL_SHELL__.core.invoke({json.dumps(command)},
+                                                                {json.dumps(args or {})})}};
       }} catch (e) {{
         return {{error: String(e)}};
       }}"""

@@ -16,7 +16,8 @@ from pathlib import Path
 
 import pytest
 
-from harness import BUILT_IN_START, E2E_DIR, PLATFORM_HOST2, program_env, run, wait_until
+from harness import (BUILT_IN_START, E2E_DIR, PLATFORM_HOST2, invoke_js, program_env, run,
+                     wait_until)
 from test_signin_platform import call, ticket_for
 
 sys.path.insert(0, str(E2E_DIR / "platform"))  # "platform" itself names a standard module
@@ -314,6 +315,58 @@ def test_untrusted_pages_get_no_and_forget_still_acts(signin, gate):
                  "command virel_signin_mint missing required key access"}
     assert signin.invoke("A", "virel_signin_forget", href=other) == {"ok": gate == "1"}
     assert (signin.record() is None) == (gate == "1")
+
+
+def test_a_frame_of_another_platform_host_inside_the_panel_is_not_the_panel(signin):
+    """The capability admits other platform hosts for these commands; only the panel's own
+    frames may act as the panel."""
+    _, access = signin.user("fay")
+    signin.start("A")
+    platform = signin.platform
+    foreign = platform.add_page("/e2e/signin/framed", "<p>framed</p>", host="other.virel.test",
+                                label="framed")
+    outer = platform.add_page(
+        "/e2e/signin/with-frames",
+        f"<iframe src='{foreign}'></iframe><iframe id='same' srcdoc='<p>same</p>'></iframe>")
+    platform.navigate(outer, href_prefix=signin.address("A"))
+    platform.wait_agent(href_prefix=foreign, top=False, timeout=15)
+    ticket = ticket_for(access)
+    signin.issued.add(ticket)
+    update_folder = signin.tmp / "env" / "tmp" / "virel-update"
+    mark = signin.last_request()
+
+    not_own = "update: not the application's own page"
+    for command, args, want in [
+        ("virel_update_begin", {"filename": "../../x.AppImage", "total": 3}, not_own),
+        ("virel_update_chunk", {"data": "YWJj"}, not_own),
+        ("virel_update_install", {}, not_own),
+        ("virel_signin_state", {}, "no"),
+        ("virel_signin_share", {"ticket": ticket}, "no"),
+        ("virel_signin_mint", {"access": access}, "no"),
+        ("virel_signin_forget_here", {}, "no"),
+        ("virel_app_ready", {}, "ready: not the application's own page"),
+        ("virel_gate_show", {}, "gate: not the application's own page"),
+    ]:
+        assert platform.invoke(command, args, href_prefix=foreign, top=False) == {
+            "error": want}, command
+    assert signin.api_calls(since=mark) == []
+    assert not update_folder.exists()
+    assert signin.record() is None
+
+    # The panel's same-origin child, then the panel itself, still act as the panel.
+    def from_child(command, args=None):
+        script = invoke_js(command, args, frame="document.getElementById('same').contentWindow")
+        return platform.run_js(script, href_prefix=outer, top=True)
+
+    assert from_child("virel_signin_state") == {"ok": {"signed_in": False}}
+    assert from_child("virel_signin_share", {"ticket": ticket}) == {"ok": True}
+    assert from_child("virel_app_ready") == {"ok": None}
+    begun = from_child("virel_update_begin", {"filename": "x.AppImage", "total": 3})
+    assert begun == {"ok": str(update_folder / "x.AppImage")}
+    assert signin.record()["user_id"] == "fay"
+    panel = platform.invoke("virel_signin_state", href_prefix=outer, top=True)
+    assert panel == {"ok": {"signed_in": True}}
+    assert platform.invoke("virel_app_ready", href_prefix=outer, top=True) == {"ok": None}
 
 
 def test_mint_and_share_answer_true_or_a_word(signin):

@@ -64,6 +64,7 @@ struct BodyRead {
   std::shared_ptr<AppHandle::Impl> app;
   std::shared_ptr<ReplyState> state;
   std::shared_ptr<WindowHandle::Impl> window;
+  CallOrigin origin;
   std::vector<const CommandGrant*> grants;
   IpcTarget target;
   GPtr<GInputStream> stream;
@@ -75,6 +76,7 @@ void dispatch(std::unique_ptr<BodyRead> read) {
                        .payload = Json(nullptr),
                        .window = WindowHandle(read->window),
                        .webview_label = read->window->label,
+                       .origin = std::move(read->origin),
                        .grants = std::move(read->grants),
                        .reply = ReplySlot(read->state),
                        .app = read->app->handle()};
@@ -187,6 +189,7 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
   read->app = app;
   read->state = state;
   read->window = window;
+  read->origin = std::move(*origin);
   read->grants = std::move(*grants);
   read->target = std::move(*target);
   // The engine resolves blob and file parts of a body with a registry that this process does

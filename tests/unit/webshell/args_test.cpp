@@ -10,6 +10,7 @@ PageCommandCall call_with(std::variant<Json, BytesPayload> payload) {
                          .payload = std::move(payload),
                          .window = std::nullopt,
                          .webview_label = "main",
+                         .origin = std::nullopt,
                          .grants = {},
                          .reply = ReplySlot(),
                          .app = AppHandle(nullptr)};

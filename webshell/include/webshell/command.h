@@ -50,6 +50,9 @@ struct PageCommandCall {
   std::variant<Json, BytesPayload> payload;  // a JSON object of named arguments, or raw bytes
   std::optional<WindowHandle> window;  // the calling window; none when the caller is no full window
   std::string webview_label;
+  // The calling frame's origin as the engine gave it and admission judged it (a frame's own,
+  // not its window's); none when it is unknown.
+  std::optional<CallOrigin> origin;
   std::vector<const CommandGrant*> grants;  // the admitting entries, in table order
   ReplySlot reply;
   AppHandle app;
