@@ -2,6 +2,7 @@
 #include <webshell/core_plugins.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace virel::manifest {
 
@@ -47,11 +48,15 @@ std::map<std::string, webshell::Permission> permission_pairs(
 
 webshell::Manifest plugin_manifest(const webshell::CorePlugin& plugin) {
   webshell::Manifest manifest;
-  manifest.permissions = permission_pairs(plugin.commands);
+  std::vector<std::string_view> names;
   webshell::PermissionSet defaults{"default", "", {}};
-  for (std::string_view command : plugin.default_set) {
-    defaults.permissions.push_back(permission_identifier(Grant::Allow, command));
+  for (const webshell::CoreCommand& command : plugin.commands) {
+    names.push_back(command.name);
+    if (command.granted == webshell::ByDefault::Yes) {
+      defaults.permissions.push_back(permission_identifier(Grant::Allow, command.name));
+    }
   }
+  manifest.permissions = permission_pairs(names);
   manifest.default_set = std::move(defaults);
   return manifest;
 }

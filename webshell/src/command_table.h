@@ -1,27 +1,20 @@
 #pragma once
-// A core set's commands by name, and the argument rule that most of them share.
-#include <webshell/command.h>
+// What every core plugin's command table shares: its order, checked when it is compiled, and
+// the argument rule that most of its commands use.
+#include <webshell/core_plugins.h>
 
+#include <algorithm>
 #include <span>
 #include <string_view>
 
 namespace webshell {
 
-struct CoreCommand {
-  std::string_view name;
-  CommandReply (*run)(const PageCommandCall&);
-};
-
-// Answers the call with the command named `command`; false when the table has none.
-inline bool answer_from(std::span<const CoreCommand> table, std::string_view command,
-                        PageCommandCall& call) {
-  for (const auto& c : table) {
-    if (c.name == command) {
-      call.reply.answer(c.run(call));
-      return true;
-    }
-  }
-  return false;
+// Commands are found by binary search, so a table out of order or with a name twice would
+// answer some of them "not found"; each table asserts this at compile time.
+constexpr bool sorted_and_unique(std::span<const CoreCommand> table) {
+  return std::ranges::adjacent_find(table, [](const CoreCommand& a, const CoreCommand& b) {
+           return a.name >= b.name;
+         }) == table.end();
 }
 
 // An optional reader's value made required: absent or null is the missing-key error.

@@ -15,7 +15,7 @@
 // called; registering and removing are accepted so that pages written for other platforms go
 // on working.
 #include "command_table.h"
-#include "core_sets.h"
+#include "core_plugin_tables.h"
 
 namespace webshell {
 
@@ -41,23 +41,33 @@ CommandReply version(const PageCommandCall& call) {
 
 }  // namespace
 
-bool handle_app_command(std::string_view command, PageCommandCall& call) {
-  static constexpr CoreCommand commands[] = {
-      {"bundle_type", [](const PageCommandCall&) -> CommandReply { return Json(nullptr); }},
-      {"identifier",
-       [](const PageCommandCall& call) -> CommandReply {
-         return Json(call.app.context().config.identifier);
-       }},
-      {"layer_version",
-       [](const PageCommandCall&) -> CommandReply { return Json(std::string(layer_version())); }},
-      {"name", name},
-      {"register_listener", listener},
-      {"remove_listener", listener},
-      {"supports_multiple_windows",
-       [](const PageCommandCall&) -> CommandReply { return Json(true); }},
-      {"version", version},
-  };
-  return answer_from(commands, command, call);
-}
+namespace {
+constexpr CoreCommand commands[] = {
+    {"app_hide"},
+    {"app_show"},
+    {"bundle_type", ByDefault::Yes,
+     [](const PageCommandCall&) -> CommandReply { return Json(nullptr); }},
+    {"default_window_icon"},
+    {"fetch_data_store_identifiers"},
+    {"identifier", ByDefault::Yes,
+     [](const PageCommandCall& call) -> CommandReply {
+       return Json(call.app.context().config.identifier);
+     }},
+    {"layer_version", ByDefault::Yes,
+     [](const PageCommandCall&) -> CommandReply { return Json(std::string(layer_version())); }},
+    {"name", ByDefault::Yes, name},
+    {"register_listener", ByDefault::Yes, listener},
+    {"remove_data_store"},
+    {"remove_listener", ByDefault::Yes, listener},
+    {"set_app_theme"},
+    {"set_dock_visibility"},
+    {"supports_multiple_windows", ByDefault::Yes,
+     [](const PageCommandCall&) -> CommandReply { return Json(true); }},
+    {"version", ByDefault::Yes, version},
+};
+static_assert(sorted_and_unique(commands));
+}  // namespace
+
+std::span<const CoreCommand> app_commands() { return commands; }
 
 }  // namespace webshell

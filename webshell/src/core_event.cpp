@@ -1,7 +1,7 @@
 // The event set: page listeners and events sent from pages.
 #include "app_impl.h"
 #include "command_table.h"
-#include "core_sets.h"
+#include "core_plugin_tables.h"
 #include "events.h"
 
 namespace webshell {
@@ -53,10 +53,16 @@ CommandReply emit_to(const PageCommandCall& call) {
 
 }  // namespace
 
-bool handle_event_command(std::string_view command, PageCommandCall& call) {
-  static constexpr CoreCommand commands[] = {
-      {"emit", emit}, {"emit_to", emit_to}, {"listen", listen}, {"unlisten", unlisten}};
-  return answer_from(commands, command, call);
-}
+namespace {
+constexpr CoreCommand commands[] = {
+    {"emit", ByDefault::Yes, emit},
+    {"emit_to", ByDefault::Yes, emit_to},
+    {"listen", ByDefault::Yes, listen},
+    {"unlisten", ByDefault::Yes, unlisten},
+};
+static_assert(sorted_and_unique(commands));
+}  // namespace
+
+std::span<const CoreCommand> event_commands() { return commands; }
 
 }  // namespace webshell

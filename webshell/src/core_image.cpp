@@ -15,7 +15,7 @@
 // the id of its decoded image; its errors begin "image file `PATH`: " and say what is wrong.
 #include "app_impl.h"
 #include "command_table.h"
-#include "core_sets.h"
+#include "core_plugin_tables.h"
 #include "image_data.h"
 #include "resource_args.h"
 
@@ -70,13 +70,17 @@ CommandReply size(const PageCommandCall& call) {
 
 }  // namespace
 
-bool handle_image_command(std::string_view command, PageCommandCall& call) {
-  static constexpr CoreCommand commands[] = {{"from_bytes", from_bytes},
-                                             {"from_path", from_path},
-                                             {"new", new_image},
-                                             {"rgba", rgba},
-                                             {"size", size}};
-  return answer_from(commands, command, call);
-}
+namespace {
+constexpr CoreCommand commands[] = {
+    {"from_bytes", ByDefault::Yes, from_bytes},
+    {"from_path", ByDefault::Yes, from_path},
+    {"new", ByDefault::Yes, new_image},
+    {"rgba", ByDefault::Yes, rgba},
+    {"size", ByDefault::Yes, size},
+};
+static_assert(sorted_and_unique(commands));
+}  // namespace
+
+std::span<const CoreCommand> image_commands() { return commands; }
 
 }  // namespace webshell

@@ -52,7 +52,7 @@
 
 #include "app_impl.h"
 #include "command_table.h"
-#include "core_sets.h"
+#include "core_plugin_tables.h"
 #include "menu_bar.h"
 #include "menu_model.h"
 #include "resource_args.h"
@@ -565,32 +565,34 @@ CommandReply not_supported(const PageCommandCall& call) {
 
 }  // namespace
 
-bool handle_menu_command(std::string_view command, PageCommandCall& call) {
-  static constexpr CoreCommand commands[] = {
-      {"append", append},
-      {"create_default", create_default},
-      {"get", get},
-      {"insert", insert},
-      {"is_checked", is_checked},
-      {"is_enabled", is_enabled},
-      {"items", items},
-      {"new", new_entry},
-      {"popup", popup},
-      {"prepend", prepend},
-      {"remove", remove},
-      {"remove_at", remove_at},
-      {"set_accelerator", set_accelerator},
-      {"set_as_app_menu", set_as_app_menu},
-      {"set_as_help_menu_for_nsapp", not_supported},
-      {"set_as_window_menu", set_as_window_menu},
-      {"set_as_windows_menu_for_nsapp", not_supported},
-      {"set_checked", set_checked},
-      {"set_enabled", set_enabled},
-      {"set_icon", set_icon},
-      {"set_text", set_text},
-      {"text", text},
-  };
-  return answer_from(commands, command, call);
-}
+namespace {
+constexpr CoreCommand commands[] = {
+    {"append", ByDefault::Yes, append},
+    {"create_default", ByDefault::Yes, create_default},
+    {"get", ByDefault::Yes, get},
+    {"insert", ByDefault::Yes, insert},
+    {"is_checked", ByDefault::Yes, is_checked},
+    {"is_enabled", ByDefault::Yes, is_enabled},
+    {"items", ByDefault::Yes, items},
+    {"new", ByDefault::Yes, new_entry},
+    {"popup", ByDefault::Yes, popup},
+    {"prepend", ByDefault::Yes, prepend},
+    {"remove", ByDefault::Yes, remove},
+    {"remove_at", ByDefault::Yes, remove_at},
+    {"set_accelerator", ByDefault::Yes, set_accelerator},
+    {"set_as_app_menu", ByDefault::Yes, set_as_app_menu},
+    {"set_as_help_menu_for_nsapp", ByDefault::Yes, not_supported},
+    {"set_as_window_menu", ByDefault::Yes, set_as_window_menu},
+    {"set_as_windows_menu_for_nsapp", ByDefault::Yes, not_supported},
+    {"set_checked", ByDefault::Yes, set_checked},
+    {"set_enabled", ByDefault::Yes, set_enabled},
+    {"set_icon", ByDefault::Yes, set_icon},
+    {"set_text", ByDefault::Yes, set_text},
+    {"text", ByDefault::Yes, text},
+};
+static_assert(sorted_and_unique(commands));
+}  // namespace
+
+std::span<const CoreCommand> menu_commands() { return commands; }
 
 }  // namespace webshell

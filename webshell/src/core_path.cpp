@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "command_table.h"
-#include "core_sets.h"
+#include "core_plugin_tables.h"
 #include "path_ops.h"
 
 namespace webshell {
@@ -218,30 +218,32 @@ CommandReply resolve_directory(const PageCommandCall& call) {
 
 }  // namespace
 
-bool handle_path_command(std::string_view command, PageCommandCall& call) {
-  static constexpr CoreCommand commands[] = {
-      {"basename", basename},
-      {"dirname",
-       [](const PageCommandCall& c) {
-         return on_path(c, [](const std::string& p) { return path::dirname(p); });
-       }},
-      {"extname",
-       [](const PageCommandCall& c) {
-         return on_path(c, [](const std::string& p) { return path::extname(p); });
-       }},
-      {"is_absolute",
-       [](const PageCommandCall& c) {
-         return on_path(c, [](const std::string& p) { return path::is_absolute(p); });
-       }},
-      {"join", join},
-      {"normalize",
-       [](const PageCommandCall& c) {
-         return on_path(c, [](const std::string& p) { return path::normalize(p); });
-       }},
-      {"resolve", resolve},
-      {"resolve_directory", resolve_directory},
-  };
-  return answer_from(commands, command, call);
-}
+namespace {
+constexpr CoreCommand commands[] = {
+    {"basename", ByDefault::Yes, basename},
+    {"dirname", ByDefault::Yes,
+     [](const PageCommandCall& c) {
+       return on_path(c, [](const std::string& p) { return path::dirname(p); });
+     }},
+    {"extname", ByDefault::Yes,
+     [](const PageCommandCall& c) {
+       return on_path(c, [](const std::string& p) { return path::extname(p); });
+     }},
+    {"is_absolute", ByDefault::Yes,
+     [](const PageCommandCall& c) {
+       return on_path(c, [](const std::string& p) { return path::is_absolute(p); });
+     }},
+    {"join", ByDefault::Yes, join},
+    {"normalize", ByDefault::Yes,
+     [](const PageCommandCall& c) {
+       return on_path(c, [](const std::string& p) { return path::normalize(p); });
+     }},
+    {"resolve", ByDefault::Yes, resolve},
+    {"resolve_directory", ByDefault::Yes, resolve_directory},
+};
+static_assert(sorted_and_unique(commands));
+}  // namespace
+
+std::span<const CoreCommand> path_commands() { return commands; }
 
 }  // namespace webshell

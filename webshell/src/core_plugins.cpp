@@ -1,234 +1,39 @@
-// The core command sets of this layer, by name: what the application's permission manifests
-// list. Every set but tray is registered; tray's calls are answered as not found.
+// The core plugins by name: what the application's permission manifests list, and where a
+// "plugin:NAME|CMD" call goes. Every plugin but tray is registered.
 #include <webshell/core_plugins.h>
+
+#include <algorithm>
+
+#include "core_plugin_tables.h"
 
 namespace webshell {
 
-namespace {
-constexpr std::string_view app_commands[] = {"app_hide",
-                                             "app_show",
-                                             "bundle_type",
-                                             "default_window_icon",
-                                             "fetch_data_store_identifiers",
-                                             "identifier",
-                                             "layer_version",
-                                             "name",
-                                             "register_listener",
-                                             "remove_data_store",
-                                             "remove_listener",
-                                             "set_app_theme",
-                                             "set_dock_visibility",
-                                             "supports_multiple_windows",
-                                             "version"};
-constexpr std::string_view app_defaults[] = {"bundle_type",
-                                             "identifier",
-                                             "layer_version",
-                                             "name",
-                                             "register_listener",
-                                             "remove_listener",
-                                             "supports_multiple_windows",
-                                             "version"};
-constexpr std::string_view event_commands[] = {"emit", "emit_to", "listen", "unlisten"};
-constexpr std::string_view event_defaults[] = {"emit", "emit_to", "listen", "unlisten"};
-constexpr std::string_view image_commands[] = {"from_bytes", "from_path", "new", "rgba", "size"};
-constexpr std::string_view image_defaults[] = {"from_bytes", "from_path", "new", "rgba", "size"};
-constexpr std::string_view menu_commands[] = {"append",
-                                              "create_default",
-                                              "get",
-                                              "insert",
-                                              "is_checked",
-                                              "is_enabled",
-                                              "items",
-                                              "new",
-                                              "popup",
-                                              "prepend",
-                                              "remove",
-                                              "remove_at",
-                                              "set_accelerator",
-                                              "set_as_app_menu",
-                                              "set_as_help_menu_for_nsapp",
-                                              "set_as_window_menu",
-                                              "set_as_windows_menu_for_nsapp",
-                                              "set_checked",
-                                              "set_enabled",
-                                              "set_icon",
-                                              "set_text",
-                                              "text"};
-constexpr std::string_view menu_defaults[] = {"append",
-                                              "create_default",
-                                              "get",
-                                              "insert",
-                                              "is_checked",
-                                              "is_enabled",
-                                              "items",
-                                              "new",
-                                              "popup",
-                                              "prepend",
-                                              "remove",
-                                              "remove_at",
-                                              "set_accelerator",
-                                              "set_as_app_menu",
-                                              "set_as_help_menu_for_nsapp",
-                                              "set_as_window_menu",
-                                              "set_as_windows_menu_for_nsapp",
-                                              "set_checked",
-                                              "set_enabled",
-                                              "set_icon",
-                                              "set_text",
-                                              "text"};
-constexpr std::string_view path_commands[] = {
-    "basename", "dirname",   "extname", "is_absolute",
-    "join",     "normalize", "resolve", "resolve_directory"};
-constexpr std::string_view path_defaults[] = {
-    "basename", "dirname",   "extname", "is_absolute",
-    "join",     "normalize", "resolve", "resolve_directory"};
-constexpr std::string_view resources_commands[] = {"close"};
-constexpr std::string_view resources_defaults[] = {"close"};
-constexpr std::string_view tray_commands[] = {"get_by_id",
-                                              "new",
-                                              "remove_by_id",
-                                              "set_icon",
-                                              "set_icon_as_template",
-                                              "set_icon_with_as_template",
-                                              "set_menu",
-                                              "set_show_menu_on_left_click",
-                                              "set_temp_dir_path",
-                                              "set_title",
-                                              "set_tooltip",
-                                              "set_visible"};
-constexpr std::string_view tray_defaults[] = {"get_by_id",
-                                              "new",
-                                              "remove_by_id",
-                                              "set_icon",
-                                              "set_icon_as_template",
-                                              "set_icon_with_as_template",
-                                              "set_menu",
-                                              "set_show_menu_on_left_click",
-                                              "set_temp_dir_path",
-                                              "set_title",
-                                              "set_tooltip",
-                                              "set_visible"};
-constexpr std::string_view webview_commands[] = {"clear_all_browsing_data",
-                                                 "create_webview",
-                                                 "create_webview_window",
-                                                 "get_all_webviews",
-                                                 "internal_toggle_devtools",
-                                                 "print",
-                                                 "reparent",
-                                                 "set_webview_auto_resize",
-                                                 "set_webview_background_color",
-                                                 "set_webview_focus",
-                                                 "set_webview_position",
-                                                 "set_webview_size",
-                                                 "set_webview_zoom",
-                                                 "webview_close",
-                                                 "webview_hide",
-                                                 "webview_position",
-                                                 "webview_show",
-                                                 "webview_size"};
-constexpr std::string_view webview_defaults[] = {"get_all_webviews", "internal_toggle_devtools",
-                                                 "webview_position", "webview_size"};
-constexpr std::string_view window_commands[] = {"activity_name",
-                                                "available_monitors",
-                                                "center",
-                                                "close",
-                                                "create",
-                                                "current_monitor",
-                                                "cursor_position",
-                                                "destroy",
-                                                "get_all_windows",
-                                                "hide",
-                                                "inner_position",
-                                                "inner_size",
-                                                "internal_toggle_maximize",
-                                                "is_always_on_top",
-                                                "is_closable",
-                                                "is_decorated",
-                                                "is_enabled",
-                                                "is_focused",
-                                                "is_fullscreen",
-                                                "is_maximizable",
-                                                "is_maximized",
-                                                "is_minimizable",
-                                                "is_minimized",
-                                                "is_resizable",
-                                                "is_visible",
-                                                "maximize",
-                                                "minimize",
-                                                "monitor_from_point",
-                                                "outer_position",
-                                                "outer_size",
-                                                "primary_monitor",
-                                                "request_user_attention",
-                                                "scale_factor",
-                                                "scene_identifier",
-                                                "set_always_on_bottom",
-                                                "set_always_on_top",
-                                                "set_background_color",
-                                                "set_badge_count",
-                                                "set_badge_label",
-                                                "set_closable",
-                                                "set_content_protected",
-                                                "set_cursor_grab",
-                                                "set_cursor_icon",
-                                                "set_cursor_position",
-                                                "set_cursor_visible",
-                                                "set_decorations",
-                                                "set_effects",
-                                                "set_enabled",
-                                                "set_focus",
-                                                "set_focusable",
-                                                "set_fullscreen",
-                                                "set_icon",
-                                                "set_ignore_cursor_events",
-                                                "set_max_size",
-                                                "set_maximizable",
-                                                "set_min_size",
-                                                "set_minimizable",
-                                                "set_overlay_icon",
-                                                "set_position",
-                                                "set_progress_bar",
-                                                "set_resizable",
-                                                "set_shadow",
-                                                "set_simple_fullscreen",
-                                                "set_size",
-                                                "set_size_constraints",
-                                                "set_skip_taskbar",
-                                                "set_theme",
-                                                "set_title",
-                                                "set_title_bar_style",
-                                                "set_visible_on_all_workspaces",
-                                                "show",
-                                                "start_dragging",
-                                                "start_resize_dragging",
-                                                "theme",
-                                                "title",
-                                                "toggle_maximize",
-                                                "unmaximize",
-                                                "unminimize"};
-constexpr std::string_view window_defaults[] = {
-    "activity_name",      "available_monitors", "current_monitor", "cursor_position",
-    "get_all_windows",    "inner_position",     "inner_size",      "internal_toggle_maximize",
-    "is_always_on_top",   "is_closable",        "is_decorated",    "is_enabled",
-    "is_focused",         "is_fullscreen",      "is_maximizable",  "is_maximized",
-    "is_minimizable",     "is_minimized",       "is_resizable",    "is_visible",
-    "monitor_from_point", "outer_position",     "outer_size",      "primary_monitor",
-    "scale_factor",       "scene_identifier",   "theme",           "title"};
-}  // namespace
-
 std::span<const CorePlugin> core_plugins() {
   static const CorePlugin plugins[] = {
-      {"app", app_commands, app_defaults, true},
-      {"event", event_commands, event_defaults, true},
-      {"image", image_commands, image_defaults, true},
-      {"menu", menu_commands, menu_defaults, true},
-      {"path", path_commands, path_defaults, true},
-      {"resources", resources_commands, resources_defaults, true},
-      {"tray", tray_commands, tray_defaults, false},
-      {"webview", webview_commands, webview_defaults, true},
-      {"window", window_commands, window_defaults, true},
+      {"app", app_commands(), true},       {"event", event_commands(), true},
+      {"image", image_commands(), true},   {"menu", menu_commands(), true},
+      {"path", path_commands(), true},     {"resources", resources_commands(), true},
+      {"tray", tray_commands(), false},    {"webview", webview_commands(), true},
+      {"window", window_commands(), true},
   };
   return plugins;
+}
+
+bool handle_core_command(std::string_view plugin, std::string_view command, PageCommandCall& call) {
+  auto plugins = core_plugins();
+  auto found = std::ranges::find(plugins, plugin, &CorePlugin::name);
+  if (found == plugins.end() || !found->registered) return false;
+  auto entry = std::ranges::lower_bound(found->commands, command, {}, &CoreCommand::name);
+  if (entry == found->commands.end() || entry->name != command) return false;
+  if (entry->run) {
+    call.reply.answer(entry->run(call));
+    return true;
+  }
+  if (entry->start) {
+    entry->start(call);
+    return true;
+  }
+  return false;
 }
 
 }  // namespace webshell

@@ -8,7 +8,7 @@
 // shown in a window, stays there until its menu or window lets it go.
 #include "app_impl.h"
 #include "command_table.h"
-#include "core_sets.h"
+#include "core_plugin_tables.h"
 #include "resource_args.h"
 
 namespace webshell {
@@ -26,9 +26,13 @@ CommandReply close(const PageCommandCall& call) {
 
 }  // namespace
 
-bool handle_resources_command(std::string_view command, PageCommandCall& call) {
-  static constexpr CoreCommand commands[] = {{"close", close}};
-  return answer_from(commands, command, call);
-}
+namespace {
+constexpr CoreCommand commands[] = {
+    {"close", ByDefault::Yes, close},
+};
+static_assert(sorted_and_unique(commands));
+}  // namespace
+
+std::span<const CoreCommand> resources_commands() { return commands; }
 
 }  // namespace webshell

@@ -11,7 +11,7 @@
 // | webview_position         | label     | {x, y}: the web view's place in its window     |
 // | webview_size             | label     | {width, height}                                |
 #include "command_table.h"
-#include "core_sets.h"
+#include "core_plugin_tables.h"
 #include "window_impl.h"
 
 namespace webshell {
@@ -83,12 +83,30 @@ CommandReply webview_size(const PageCommandCall& call) {
 
 }  // namespace
 
-bool handle_webview_command(std::string_view command, PageCommandCall& call) {
-  static constexpr CoreCommand commands[] = {{"get_all_webviews", get_all_webviews},
-                                             {"internal_toggle_devtools", toggle_devtools},
-                                             {"webview_position", webview_position},
-                                             {"webview_size", webview_size}};
-  return answer_from(commands, command, call);
-}
+namespace {
+constexpr CoreCommand commands[] = {
+    {"clear_all_browsing_data"},
+    {"create_webview"},
+    {"create_webview_window"},
+    {"get_all_webviews", ByDefault::Yes, get_all_webviews},
+    {"internal_toggle_devtools", ByDefault::Yes, toggle_devtools},
+    {"print"},
+    {"reparent"},
+    {"set_webview_auto_resize"},
+    {"set_webview_background_color"},
+    {"set_webview_focus"},
+    {"set_webview_position"},
+    {"set_webview_size"},
+    {"set_webview_zoom"},
+    {"webview_close"},
+    {"webview_hide"},
+    {"webview_position", ByDefault::Yes, webview_position},
+    {"webview_show"},
+    {"webview_size", ByDefault::Yes, webview_size},
+};
+static_assert(sorted_and_unique(commands));
+}  // namespace
+
+std::span<const CoreCommand> webview_commands() { return commands; }
 
 }  // namespace webshell

@@ -34,7 +34,7 @@
 #include <memory>
 
 #include "command_table.h"
-#include "core_sets.h"
+#include "core_plugin_tables.h"
 #include "gobject_ptr.h"
 #include "window_impl.h"
 
@@ -72,16 +72,17 @@ Result<WindowHandle> target_window(const PageCommandCall& call) {
   return std::unexpected("window `" + **label + "` not found");
 }
 
-CommandReply state_flag(const PageCommandCall& call, bool WindowState::*flag) {
+template <bool WindowState::*flag>
+CommandReply state_flag(const PageCommandCall& call) {
   auto window = target_window(call);
   if (!window) return std::unexpected(window.error());
-  return reply_of(window_state(*window), [flag](const WindowState& s) { return Json(s.*flag); });
+  return reply_of(window_state(*window), [](const WindowState& s) { return Json(s.*flag); });
 }
 
 // GTK offers no separate switches for these: a resizable window can be maximized, and every
 // window can be minimized.
 CommandReply is_maximizable(const PageCommandCall& call) {
-  return state_flag(call, &WindowState::resizable);
+  return state_flag<&WindowState::resizable>(call);
 }
 CommandReply is_minimizable(const PageCommandCall& call) {
   auto window = target_window(call);
@@ -96,29 +97,52 @@ CommandReply not_on_this_platform(const PageCommandCall& call) {
   return Json(nullptr);
 }
 
-CommandReply window_query(const PageCommandCall& call, std::string_view command) {
+// A query of the window named by `label`, or of the calling one.
+template <class T, class Get, class ToJson>
+CommandReply query(const PageCommandCall& call, Get get, ToJson to_json) {
   auto window = target_window(call);
   if (!window) return std::unexpected(window.error());
-  if (command == "inner_position") return reply_of(inner_position(*window), position_json);
-  if (command == "outer_position") return reply_of(outer_position(*window), position_json);
-  if (command == "inner_size") return reply_of(window->inner_size(), size_json);
-  if (command == "outer_size") return reply_of(outer_size(*window), size_json);
-  if (command == "current_monitor") return reply_of(current_monitor(*window), monitor_json);
-  if (command == "scale_factor") {
-    return reply_of(window->scale_factor(), [](double f) { return Json(f); });
-  }
-  if (command == "title") {
-    return reply_of(window->title(), [](const std::string& t) { return Json(t); });
-  }
-  if (command == "internal_toggle_maximize") {
-    auto state = window_state(*window);
-    if (!state) return std::unexpected(state.error());
-    if (!state->resizable) return Json(nullptr);
-    auto toggled = state->maximized ? window->unmaximize() : window->maximize();
-    if (!toggled) return std::unexpected(toggled.error());
-    return Json(nullptr);
-  }
-  return std::unexpected("window command `" + std::string(command) + "` has no query");
+  return reply_of<T>(get(*window), to_json);
+}
+
+CommandReply inner_position_of(const PageCommandCall& call) {
+  return query<PhysicalPosition>(call, inner_position, position_json);
+}
+CommandReply outer_position_of(const PageCommandCall& call) {
+  return query<PhysicalPosition>(call, outer_position, position_json);
+}
+CommandReply inner_size_of(const PageCommandCall& call) {
+  return query<PhysicalSize>(
+      call, [](const WindowHandle& w) { return w.inner_size(); }, size_json);
+}
+CommandReply outer_size_of(const PageCommandCall& call) {
+  return query<PhysicalSize>(call, outer_size, size_json);
+}
+CommandReply current_monitor_of(const PageCommandCall& call) {
+  return query<std::optional<MonitorInfo>>(call, current_monitor, monitor_json);
+}
+CommandReply scale_factor_of(const PageCommandCall& call) {
+  return query<double>(
+      call, [](const WindowHandle& w) { return w.scale_factor(); },
+      [](double f) { return Json(f); });
+}
+CommandReply title_of(const PageCommandCall& call) {
+  return query<std::string>(
+      call, [](const WindowHandle& w) { return w.title(); },
+      [](const std::string& t) { return Json(t); });
+}
+
+// The title bar's maximize button: changes the window, although the default set grants it
+// with the queries.
+CommandReply internal_toggle_maximize(const PageCommandCall& call) {
+  auto window = target_window(call);
+  if (!window) return std::unexpected(window.error());
+  auto state = window_state(*window);
+  if (!state) return std::unexpected(state.error());
+  if (!state->resizable) return Json(nullptr);
+  auto toggled = state->maximized ? window->unmaximize() : window->maximize();
+  if (!toggled) return std::unexpected(toggled.error());
+  return Json(nullptr);
 }
 
 CommandReply get_all_windows(const PageCommandCall& call) {
@@ -181,66 +205,99 @@ std::string desktop_theme() {
   return dark ? "dark" : "light";
 }
 
+// The session bus may be slow to answer; the main thread does not wait for it.
+void start_theme(PageCommandCall& call) {
+  auto window = target_window(call);
+  if (!window) return call.reply.reject(window.error());
+  runtime::spawn([reply = std::move(call.reply)]() mutable { reply.resolve(desktop_theme()); });
+}
+
+constexpr CoreCommand commands[] = {
+    {"activity_name", ByDefault::Yes, not_on_this_platform},
+    {"available_monitors", ByDefault::Yes, all_monitors},
+    {"center"},
+    {"close"},
+    {"create"},
+    {"current_monitor", ByDefault::Yes, current_monitor_of},
+    {"cursor_position", ByDefault::Yes,
+     [](const PageCommandCall&) { return reply_of(cursor_position(), position_json); }},
+    {"destroy"},
+    {"get_all_windows", ByDefault::Yes, get_all_windows},
+    {"hide"},
+    {"inner_position", ByDefault::Yes, inner_position_of},
+    {"inner_size", ByDefault::Yes, inner_size_of},
+    {"internal_toggle_maximize", ByDefault::Yes, internal_toggle_maximize},
+    {"is_always_on_top", ByDefault::Yes, state_flag<&WindowState::always_on_top>},
+    {"is_closable", ByDefault::Yes, state_flag<&WindowState::closable>},
+    {"is_decorated", ByDefault::Yes, state_flag<&WindowState::decorated>},
+    {"is_enabled", ByDefault::Yes, state_flag<&WindowState::enabled>},
+    {"is_focused", ByDefault::Yes, state_flag<&WindowState::focused>},
+    {"is_fullscreen", ByDefault::Yes, state_flag<&WindowState::fullscreen>},
+    {"is_maximizable", ByDefault::Yes, is_maximizable},
+    {"is_maximized", ByDefault::Yes, state_flag<&WindowState::maximized>},
+    {"is_minimizable", ByDefault::Yes, is_minimizable},
+    {"is_minimized", ByDefault::Yes, state_flag<&WindowState::minimized>},
+    {"is_resizable", ByDefault::Yes, state_flag<&WindowState::resizable>},
+    {"is_visible", ByDefault::Yes, state_flag<&WindowState::visible>},
+    {"maximize"},
+    {"minimize"},
+    {"monitor_from_point", ByDefault::Yes, monitor_at},
+    {"outer_position", ByDefault::Yes, outer_position_of},
+    {"outer_size", ByDefault::Yes, outer_size_of},
+    {"primary_monitor", ByDefault::Yes,
+     [](const PageCommandCall&) { return reply_of(primary_monitor(), monitor_json); }},
+    {"request_user_attention"},
+    {"scale_factor", ByDefault::Yes, scale_factor_of},
+    {"scene_identifier", ByDefault::Yes, not_on_this_platform},
+    {"set_always_on_bottom"},
+    {"set_always_on_top"},
+    {"set_background_color"},
+    {"set_badge_count"},
+    {"set_badge_label"},
+    {"set_closable"},
+    {"set_content_protected"},
+    {"set_cursor_grab"},
+    {"set_cursor_icon"},
+    {"set_cursor_position"},
+    {"set_cursor_visible"},
+    {"set_decorations"},
+    {"set_effects"},
+    {"set_enabled"},
+    {"set_focus"},
+    {"set_focusable"},
+    {"set_fullscreen"},
+    {"set_icon"},
+    {"set_ignore_cursor_events"},
+    {"set_max_size"},
+    {"set_maximizable"},
+    {"set_min_size"},
+    {"set_minimizable"},
+    {"set_overlay_icon"},
+    {"set_position"},
+    {"set_progress_bar"},
+    {"set_resizable"},
+    {"set_shadow"},
+    {"set_simple_fullscreen"},
+    {"set_size"},
+    {"set_size_constraints"},
+    {"set_skip_taskbar"},
+    {"set_theme"},
+    {"set_title"},
+    {"set_title_bar_style"},
+    {"set_visible_on_all_workspaces"},
+    {"show"},
+    {"start_dragging"},
+    {"start_resize_dragging"},
+    {"theme", ByDefault::Yes, nullptr, start_theme},
+    {"title", ByDefault::Yes, title_of},
+    {"toggle_maximize"},
+    {"unmaximize"},
+    {"unminimize"},
+};
+static_assert(sorted_and_unique(commands));
+
 }  // namespace
 
-bool handle_window_command(std::string_view command, PageCommandCall& call) {
-  struct Flag {
-    std::string_view name;
-    bool WindowState::*flag;
-  };
-  static constexpr Flag flags[] = {
-      {"is_always_on_top", &WindowState::always_on_top},
-      {"is_closable", &WindowState::closable},
-      {"is_decorated", &WindowState::decorated},
-      {"is_enabled", &WindowState::enabled},
-      {"is_focused", &WindowState::focused},
-      {"is_fullscreen", &WindowState::fullscreen},
-      {"is_maximized", &WindowState::maximized},
-      {"is_minimized", &WindowState::minimized},
-      {"is_resizable", &WindowState::resizable},
-      {"is_visible", &WindowState::visible},
-  };
-  static constexpr CoreCommand commands[] = {
-      {"activity_name", not_on_this_platform},
-      {"available_monitors", all_monitors},
-      {"cursor_position",
-       [](const PageCommandCall&) { return reply_of(cursor_position(), position_json); }},
-      {"get_all_windows", get_all_windows},
-      {"is_maximizable", is_maximizable},
-      {"is_minimizable", is_minimizable},
-      {"monitor_from_point", monitor_at},
-      {"primary_monitor",
-       [](const PageCommandCall&) { return reply_of(primary_monitor(), monitor_json); }},
-      {"scene_identifier", not_on_this_platform},
-  };
-  static constexpr std::string_view queries[] = {
-      "current_monitor", "inner_position", "inner_size",   "internal_toggle_maximize",
-      "outer_position",  "outer_size",     "scale_factor", "title"};
-
-  for (const auto& f : flags) {
-    if (f.name == command) {
-      call.reply.answer(state_flag(call, f.flag));
-      return true;
-    }
-  }
-  if (answer_from(commands, command, call)) return true;
-  for (auto q : queries) {
-    if (q == command) {
-      call.reply.answer(window_query(call, command));
-      return true;
-    }
-  }
-  if (command == "theme") {
-    auto window = target_window(call);
-    if (!window) {
-      call.reply.reject(window.error());
-      return true;
-    }
-    // The session bus may be slow to answer; the main thread does not wait for it.
-    runtime::spawn([reply = std::move(call.reply)]() mutable { reply.resolve(desktop_theme()); });
-    return true;
-  }
-  return false;
-}
+std::span<const CoreCommand> window_commands() { return commands; }
 
 }  // namespace webshell

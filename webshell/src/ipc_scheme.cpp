@@ -3,7 +3,7 @@
 #include <libsoup/soup.h>
 
 #include "app_impl.h"
-#include "core_sets.h"
+#include "core_plugin_tables.h"
 #include "ipc_request.h"
 #include "reply_state.h"
 #include "window_impl.h"
