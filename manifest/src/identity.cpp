@@ -37,7 +37,7 @@ webshell::PackageInfo package_info() {
                  version.error().message.c_str());
     std::abort();
   }
-  return {std::string(kProductName), std::move(*version), kAuthors, kDescription, kCrateName};
+  return {std::string(kProductName), std::move(*version), kAuthors, kDescription, kUnderscoreName};
 }
 
 }  // namespace virel::manifest

@@ -135,9 +135,9 @@ class Platform:
         """Runs script as the body of an async function in the newest live page that matches
         (waiting up to `timeout` for one) and gives its JSON result. Raises PageError when the
         script throws or rejects, AssertionError when no page answers."""
-        spec = self._match(href_prefix, href_regex, label, top) | {"script": script,
+        match = self._match(href_prefix, href_regex, label, top) | {"script": script,
                                                                   "timeout": timeout}
-        status, out = self.call("POST", "/run", spec, timeout=timeout + 10)
+        status, out = self.call("POST", "/run", match, timeout=timeout + 10)
         if status != 200:
             raise AssertionError(f"run_js: {out.get('error') if out else status}")
         if "error" in out:
@@ -160,8 +160,8 @@ class Platform:
                    label: str | None = None, top: bool | None = None, after: int = 0,
                    timeout: float = 10) -> dict:
         """The newest live page that matches and registered after agent number `after`."""
-        spec = self._match(href_prefix, href_regex, label, top, after) | {"timeout": timeout}
-        status, out = self.call("POST", "/wait_agent", spec, timeout=timeout + 10)
+        match = self._match(href_prefix, href_regex, label, top, after) | {"timeout": timeout}
+        status, out = self.call("POST", "/wait_agent", match, timeout=timeout + 10)
         if status != 200:
             raise AssertionError(f"wait_agent: {out.get('error') if out else status}")
         return out

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "gobject_ptr.h"
 
@@ -25,13 +26,21 @@ bool too_many_pixels(std::uint64_t width, std::uint64_t height) {
   return width > kMaxImagePixels || height > kMaxImagePixels || width * height > kMaxImagePixels;
 }
 
-const char* loader_type(std::span<const std::uint8_t> bytes) {
+struct ImageFormat {
+  const char* loader;  // gdk-pixbuf's name for its decoder
+  const char* name;    // as error texts say it
+};
+
+// Told by the signature, never by what the page says the bytes are.
+std::optional<ImageFormat> image_format(std::span<const std::uint8_t> bytes) {
   static constexpr std::uint8_t png[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  if (bytes.size() >= sizeof png && std::memcmp(bytes.data(), png, sizeof png) == 0) return "png";
-  if (bytes.size() >= 3 && bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[2] == 0xff) {
-    return "jpeg";
+  if (bytes.size() >= sizeof png && std::memcmp(bytes.data(), png, sizeof png) == 0) {
+    return ImageFormat{"png", "PNG"};
   }
-  return nullptr;
+  if (bytes.size() >= 3 && bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[2] == 0xff) {
+    return ImageFormat{"jpeg", "JPEG"};
+  }
+  return std::nullopt;
 }
 
 struct SizeCheck {
@@ -89,12 +98,12 @@ Result<ImageData> image_from_rgba(std::vector<std::uint8_t> rgba, std::uint64_t 
 }
 
 Result<ImageData> decode_image(std::span<const std::uint8_t> encoded) {
-  const char* type = loader_type(encoded);
-  if (!type) return std::unexpected(std::string("the bytes are not a PNG or JPEG image"));
+  const auto format = image_format(encoded);
+  if (!format) return std::unexpected(std::string("the bytes are not a PNG or JPEG image"));
   GError* error = nullptr;
-  GPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type(type, &error));
+  GPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type(format->loader, &error));
   if (!loader) {
-    std::string text = "no " + std::string(type) + " decoder: " + error->message;
+    std::string text = "no " + std::string(format->loader) + " decoder: " + error->message;
     g_error_free(error);
     return std::unexpected(text);
   }
@@ -109,15 +118,15 @@ Result<ImageData> decode_image(std::span<const std::uint8_t> encoded) {
     g_clear_error(&error);
     return std::unexpected(pixel_count_error(check.width, check.height));
   }
-  const std::string format = type[0] == 'p' ? "PNG" : "JPEG";
   if (!written || !closed) {
-    std::string text =
-        "the " + format + " image does not decode: " + (error ? error->message : "no pixels");
+    std::string text = "the " + std::string(format->name) +
+                       " image does not decode: " + (error ? error->message : "no pixels");
     g_clear_error(&error);
     return std::unexpected(text);
   }
   if (std::ranges::find(check.rows_written, false) != check.rows_written.end()) {
-    return std::unexpected("the " + format + " image does not decode: it is cut short");
+    return std::unexpected("the " + std::string(format->name) +
+                           " image does not decode: it is cut short");
   }
   GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader.get());  // transfer none
   if (!pixbuf || gdk_pixbuf_get_bits_per_sample(pixbuf) != 8 ||

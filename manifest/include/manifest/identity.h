@@ -11,7 +11,7 @@ inline constexpr std::string_view kVersion = "1.0.0";
 inline constexpr std::string_view kIdentifier = "virel.desktop.mapquill";
 inline constexpr std::string_view kDescription = "Virel desktop standalone — mapquill";
 inline constexpr std::string_view kAuthors = "Virel";
-inline constexpr std::string_view kCrateName = "virel_mapquill";
+inline constexpr std::string_view kUnderscoreName = "virel_mapquill";
 
 webshell::Config application_config();
 webshell::PackageInfo package_info();

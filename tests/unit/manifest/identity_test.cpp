@@ -29,7 +29,7 @@ TEST(Identity, NamesVersionAndDescription) {
   EXPECT_EQ(package.version, (webshell::SemVer{1, 0, 0, "", ""}));
   EXPECT_EQ(package.version.to_string(), "1.0.0");
   EXPECT_EQ(package.authors, "Virel");
-  EXPECT_EQ(package.crate_name, "virel_mapquill");
+  EXPECT_EQ(package.underscore_name, "virel_mapquill");
   EXPECT_EQ(package.description, "Virel desktop standalone \xE2\x80\x94 mapquill");
   // The dash is U+2014, three bytes in UTF-8.
   EXPECT_EQ(package.description.substr(25, 3), "\xE2\x80\x94");

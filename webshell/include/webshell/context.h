@@ -26,7 +26,7 @@ struct PackageInfo {
   SemVer version;
   std::string_view authors;
   std::string_view description;
-  std::string_view crate_name;  // the underscore form of the package name
+  std::string_view underscore_name;  // the package name with "_" for "-"
 };
 
 struct Position {
