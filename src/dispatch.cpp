@@ -49,13 +49,53 @@ CommandReply speak(const PageCommandCall& call) {
   return Json(nullptr);
 }
 
-// A task command's call moves into a task on the run time, which answers it when the body ends;
-// the handler returns at once.
-void spawn_task(PageCommandCall& call, CommandReply (*body)(const PageCommandCall&)) {
-  webshell::runtime::spawn([call = std::move(call), body]() mutable {
-    CommandReply reply = body(call);
-    call.reply.answer(std::move(reply));
-  });
+CommandReply available(PageCommandCall&) { return Json(tts_available()); }
+
+CommandReply stop(PageCommandCall&) {
+  tts_stop();
+  return Json(nullptr);
+}
+
+using Body = CommandReply (*)(PageCommandCall&);
+
+Body body_of(PageCommand command) {
+  using enum PageCommand;
+  switch (command) {
+    case TtsAvailable:
+      return available;
+    case TtsSpeak:
+      return [](PageCommandCall& call) { return speak(call); };
+    case TtsStop:
+      return stop;
+    case GateOpen:
+    case GateShow:
+      return [](PageCommandCall& call) { return show_gate(call); };
+    case AppReady:
+      return [](PageCommandCall& call) { return app_ready(call); };
+    case WindowCtl:
+      return [](PageCommandCall& call) { return virel_window_ctl(call); };
+    case OpenWindow:
+      return [](PageCommandCall& call) { return virel_open_window(call); };
+    case OpenAppWindow:
+      return [](PageCommandCall& call) { return virel_open_app_window(call); };
+    case UpdateBegin:
+      return virel_update_begin;
+    case UpdateChunk:
+      return virel_update_chunk;
+    case UpdateInstall:
+      return virel_update_install;
+    case SigninState:
+      return [](PageCommandCall& call) { return virel_signin_state(call); };
+    case SigninMint:
+      return [](PageCommandCall& call) { return virel_signin_mint(call); };
+    case SigninShare:
+      return [](PageCommandCall& call) { return virel_signin_share(call); };
+    case SigninForget:
+      return [](PageCommandCall& call) { return virel_signin_forget(call); };
+    case SigninForgetHere:
+      return [](PageCommandCall& call) { return virel_signin_forget_here(call); };
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -63,61 +103,20 @@ void spawn_task(PageCommandCall& call, CommandReply (*body)(const PageCommandCal
 bool dispatch_page_command(PageCommandCall& call) {
   auto command = match_page_command(call.command);
   if (!command) return false;
-  switch (*command) {
-    case PageCommand::TtsAvailable:
-      call.reply.resolve(Json(tts_available()));
-      return true;
-    case PageCommand::TtsSpeak:
-      call.reply.answer(speak(call));
-      return true;
-    case PageCommand::TtsStop:
-      tts_stop();
-      call.reply.resolve(Json(nullptr));
-      return true;
-    case PageCommand::WindowCtl:
-      spawn_task(call, virel_window_ctl);
-      return true;
-    case PageCommand::OpenWindow:
-      spawn_task(call, virel_open_window);
-      return true;
-    case PageCommand::OpenAppWindow:
-      call.reply.answer(virel_open_app_window(call));
-      return true;
-    case PageCommand::UpdateBegin:
-      call.reply.answer(virel_update_begin(call));
-      return true;
-    case PageCommand::UpdateChunk:
-      call.reply.answer(virel_update_chunk(call));
-      return true;
-    case PageCommand::UpdateInstall:
-      call.reply.answer(virel_update_install(call));
-      return true;
-    case PageCommand::GateOpen:
-    case PageCommand::GateShow:
-      call.reply.answer(show_gate(call));
-      return true;
-    case PageCommand::AppReady:
-      call.reply.answer(app_ready(call));
-      return true;
-    case PageCommand::SigninState:
-      call.reply.answer(virel_signin_state(call));
-      return true;
-    case PageCommand::SigninMint:
-      spawn_task(call, virel_signin_mint);
-      return true;
-    case PageCommand::SigninShare:
-      spawn_task(call, virel_signin_share);
-      return true;
-    case PageCommand::SigninForget:
-      // Acts for every admitted page, so it keeps nothing of the caller's window.
-      call.window.reset();
-      spawn_task(call, virel_signin_forget);
-      return true;
-    case PageCommand::SigninForgetHere:
-      spawn_task(call, virel_signin_forget_here);
-      return true;
+  Body body = body_of(*command);
+  if (command_mode(*command) == CommandMode::Sync) {
+    call.reply.answer(body(call));
+    return true;
   }
-  return false;
+  // Acts for every admitted page, so it keeps nothing of the caller's window.
+  if (*command == PageCommand::SigninForget) call.window.reset();
+  // The call moves into a task on the run time, which answers it when the body ends; the
+  // handler returns at once. Pool bodies put their blocking work on the blocking pool.
+  webshell::runtime::spawn([call = std::move(call), body]() mutable {
+    CommandReply reply = body(call);
+    call.reply.answer(std::move(reply));
+  });
+  return true;
 }
 
 }  // namespace virel::shell

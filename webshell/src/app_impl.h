@@ -48,6 +48,15 @@ inline constexpr const char* kContentHost = "localhost";
 // The page-command scheme.
 inline constexpr const char* kIpcScheme = "ipc";
 
+// Handlers of the application's schemes get the application as a weak pointer, so that a
+// request arriving after it is gone finds nothing rather than freed memory.
+using SchemeHandler = void (*)(WebKitURISchemeRequest* request,
+                               const std::shared_ptr<AppHandle::Impl>& app);  // null: gone
+enum class CorsEnabled : bool { No, Yes };
+// Registers `scheme` as secure, so that https pages and its own pages may use it.
+void register_app_scheme(AppHandle::Impl& app, const char* scheme, SchemeHandler handler,
+                         CorsEnabled cors);
+
 void register_content_scheme(AppHandle::Impl& app);
 void register_ipc_scheme(AppHandle::Impl& app);
 

@@ -24,8 +24,8 @@ const char* content_type(std::string_view path) {
   return "application/octet-stream";
 }
 
-void on_content_request(WebKitURISchemeRequest* request, gpointer data) {
-  auto app = static_cast<std::weak_ptr<AppHandle::Impl>*>(data)->lock();
+void on_content_request(WebKitURISchemeRequest* request,
+                        const std::shared_ptr<AppHandle::Impl>& app) {
   GPtr<WebKitURISchemeRequest> keep(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)));
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   const char* path = webkit_uri_scheme_request_get_path(request);
@@ -50,14 +50,9 @@ void on_content_request(WebKitURISchemeRequest* request, gpointer data) {
 
 }  // namespace
 
+// Secure, so that its pages are secure contexts and may call the page-command scheme.
 void register_content_scheme(AppHandle::Impl& app) {
-  webkit_web_context_register_uri_scheme(
-      app.web_context.get(), kContentScheme, on_content_request,
-      new std::weak_ptr<AppHandle::Impl>(app.weak_from_this()),
-      [](gpointer p) { delete static_cast<std::weak_ptr<AppHandle::Impl>*>(p); });
-  // Secure, so that its pages are secure contexts and may call the page-command scheme.
-  webkit_security_manager_register_uri_scheme_as_secure(
-      webkit_web_context_get_security_manager(app.web_context.get()), kContentScheme);
+  register_app_scheme(app, kContentScheme, on_content_request, CorsEnabled::No);
 }
 
 }  // namespace webshell

@@ -155,8 +155,7 @@ void read_body(std::unique_ptr<BodyRead> read) {
                                   read.release());
 }
 
-void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
-  auto app = static_cast<std::weak_ptr<AppHandle::Impl>*>(data)->lock();
+void on_ipc_request(WebKitURISchemeRequest* request, const std::shared_ptr<AppHandle::Impl>& app) {
   auto state = std::make_shared<ReplyState>();
   state->request.reset(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)));
   SoupMessageHeaders* headers =
@@ -206,16 +205,10 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
 
 }  // namespace
 
+// Secure, or calls from https pages are blocked as mixed content; CORS-enabled, so that pages
+// of any origin may read the reply that is meant for them.
 void register_ipc_scheme(AppHandle::Impl& app) {
-  webkit_web_context_register_uri_scheme(
-      app.web_context.get(), kIpcScheme, on_ipc_request,
-      new std::weak_ptr<AppHandle::Impl>(app.weak_from_this()),
-      [](gpointer p) { delete static_cast<std::weak_ptr<AppHandle::Impl>*>(p); });
-  auto* security = webkit_web_context_get_security_manager(app.web_context.get());
-  // Secure, or calls from https pages are blocked as mixed content; CORS-enabled, so that
-  // pages of any origin may read the reply that is meant for them.
-  webkit_security_manager_register_uri_scheme_as_secure(security, kIpcScheme);
-  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kIpcScheme);
+  register_app_scheme(app, kIpcScheme, on_ipc_request, CorsEnabled::Yes);
 }
 
 }  // namespace webshell
