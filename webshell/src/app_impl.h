@@ -1,5 +1,6 @@
 #pragma once
 // What the application keeps for its life. Fields marked "main thread" are touched there only.
+#include <glib_owners.h>
 #include <webkit2/webkit2.h>
 #include <webshell/app.h>
 #include <webshell/builder.h>
@@ -12,7 +13,6 @@
 #include <string>
 
 #include "events.h"
-#include "gobject_ptr.h"
 #include "resource_table.h"
 
 namespace webshell {
@@ -24,7 +24,7 @@ struct AppHandle::Impl : std::enable_shared_from_this<AppHandle::Impl> {
   CommandHandler handler;
   SetupHook setup;
   StateMap state;
-  GPtr<WebKitWebContext> web_context;
+  glib::Ptr<WebKitWebContext> web_context;
   GMainLoop* loop = nullptr;  // owned; lives as long as the process
   std::atomic<int> exit_code{0};
   std::atomic<bool> quitting{false};

@@ -62,8 +62,8 @@ Result<> check_icon(const Icon& icon) {
 void set_default_icon(const Icon& icon) {
   if (icon.rgba.empty()) return;
   // The pixels are the program's own data and outlive the pixbuf.
-  GBytesPtr bytes(g_bytes_new_static(icon.rgba.data(), icon.rgba.size()));
-  GPtr<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_bytes(
+  glib::BytesPtr bytes(g_bytes_new_static(icon.rgba.data(), icon.rgba.size()));
+  glib::Ptr<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_bytes(
       bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
       static_cast<int>(icon.height), static_cast<int>(icon.width * 4)));
   gtk_window_set_default_icon(pixbuf.get());

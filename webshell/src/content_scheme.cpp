@@ -26,7 +26,7 @@ const char* content_type(std::string_view path) {
 
 void on_content_request(WebKitURISchemeRequest* request,
                         const std::shared_ptr<AppHandle::Impl>& app) {
-  GPtr<WebKitURISchemeRequest> keep(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)));
+  glib::Ptr<WebKitURISchemeRequest> keep(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)));
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   const char* path = webkit_uri_scheme_request_get_path(request);
   const std::string expected_prefix = std::string(kContentScheme) + "://" + kContentHost + "/";
@@ -35,15 +35,15 @@ void on_content_request(WebKitURISchemeRequest* request,
     body = app->context.assets.get(path);
   }
   if (!body) {
-    GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND,
-                                "%s is not part of the application", uri ? uri : "the address");
-    webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
+    glib::ErrorPtr error(g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND,
+                                     "%s is not part of the application",
+                                     uri ? uri : "the address"));
+    webkit_uri_scheme_request_finish_error(request, error.get());
     return;
   }
   gsize length = body->size();
-  GBytesPtr bytes(g_bytes_new_take(g_memdup2(body->data(), length), length));
-  GPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
+  glib::BytesPtr bytes(g_bytes_new_take(g_memdup2(body->data(), length), length));
+  glib::Ptr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
   webkit_uri_scheme_request_finish(request, stream.get(), static_cast<gint64>(length),
                                    content_type(path));
 }

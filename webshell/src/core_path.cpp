@@ -17,6 +17,7 @@
 // app_local_data, app_cache, app_log. An unknown name, or one the desktop does not set, is
 // answered "unknown base directory `NAME`"; `path` is joined under the directory.
 #include <glib.h>
+#include <glib_owners.h>
 
 #include <array>
 #include <vector>
@@ -201,7 +202,7 @@ CommandReply join(const PageCommandCall& call) {
 CommandReply resolve(const PageCommandCall& call) {
   auto parts = require_strings(call, "paths");
   if (!parts) return std::unexpected(parts.error());
-  std::unique_ptr<gchar, decltype(&g_free)> cwd(g_get_current_dir(), g_free);
+  glib::CharPtr cwd(g_get_current_dir());
   return Json(path::resolve(*parts, cwd.get()));
 }
 

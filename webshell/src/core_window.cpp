@@ -29,13 +29,13 @@
 // Monitor: {name: text or null, position: {x, y}, size: {width, height},
 //           workArea: {position: {x, y}, size: {width, height}}, scaleFactor: number}.
 #include <gio/gio.h>
+#include <glib_owners.h>
 #include <webshell/runtime.h>
 
 #include <memory>
 
 #include "command_table.h"
 #include "core_plugin_tables.h"
-#include "gobject_ptr.h"
 #include "window_impl.h"
 
 namespace webshell {
@@ -168,35 +168,27 @@ CommandReply all_monitors(const PageCommandCall&) {
   });
 }
 
-struct VariantUnref {
-  void operator()(GVariant* v) const {
-    if (v) g_variant_unref(v);
-  }
-};
-using VariantPtr = std::unique_ptr<GVariant, VariantUnref>;
-
 // The desktop portal's colour scheme: 1 asks for dark; no preference, light, or no portal at
 // all is light.
 std::string desktop_theme() {
-  GError* raw_error = nullptr;
-  GPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw_error));
-  g_clear_error(&raw_error);
+  // Any failure to reach the portal means light, so its errors are owned and dropped.
+  glib::ErrorPtr error;
+  glib::Ptr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, glib::out(error)));
   if (!bus) return "light";
   auto read = [&bus](const char* method) {
-    GError* error = nullptr;
-    VariantPtr reply(g_dbus_connection_call_sync(
+    glib::ErrorPtr error;
+    glib::VariantPtr reply(g_dbus_connection_call_sync(
         bus.get(), "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
         "org.freedesktop.portal.Settings", method,
         g_variant_new("(ss)", "org.freedesktop.appearance", "color-scheme"), G_VARIANT_TYPE("(v)"),
-        G_DBUS_CALL_FLAGS_NONE, 1000, nullptr, &error));
-    g_clear_error(&error);
+        G_DBUS_CALL_FLAGS_NONE, 1000, nullptr, glib::out(error)));
     return reply;
   };
   // Older portals have only Read, whose value comes wrapped in one more variant.
-  VariantPtr reply = read("ReadOne");
+  glib::VariantPtr reply = read("ReadOne");
   if (!reply) reply = read("Read");
   if (!reply) return "light";
-  VariantPtr value(g_variant_get_child_value(reply.get(), 0));
+  glib::VariantPtr value(g_variant_get_child_value(reply.get(), 0));
   while (g_variant_is_of_type(value.get(), G_VARIANT_TYPE_VARIANT)) {
     value.reset(g_variant_get_variant(value.get()));
   }

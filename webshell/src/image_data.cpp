@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <glib_owners.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,8 +11,6 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
-
-#include "gobject_ptr.h"
 
 namespace webshell {
 
@@ -100,29 +99,25 @@ Result<ImageData> image_from_rgba(std::vector<std::uint8_t> rgba, std::uint64_t 
 Result<ImageData> decode_image(std::span<const std::uint8_t> encoded) {
   const auto format = image_format(encoded);
   if (!format) return std::unexpected(std::string("the bytes are not a PNG or JPEG image"));
-  GError* error = nullptr;
-  GPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type(format->loader, &error));
+  glib::ErrorPtr error;
+  glib::Ptr<GdkPixbufLoader> loader(
+      gdk_pixbuf_loader_new_with_type(format->loader, glib::out(error)));
   if (!loader) {
-    std::string text = "no " + std::string(format->loader) + " decoder: " + error->message;
-    g_error_free(error);
-    return std::unexpected(text);
+    return std::unexpected("no " + std::string(format->loader) + " decoder: " + error->message);
   }
   SizeCheck check;
   g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(on_size_prepared), &check);
   g_signal_connect(loader.get(), "area-prepared", G_CALLBACK(on_area_prepared), &check);
   g_signal_connect(loader.get(), "area-updated", G_CALLBACK(on_area_updated), &check);
-  bool written = gdk_pixbuf_loader_write(loader.get(), encoded.data(), encoded.size(), &error);
+  bool written =
+      gdk_pixbuf_loader_write(loader.get(), encoded.data(), encoded.size(), glib::out(error));
   // Closed in every case, so that the loader does not complain when it is freed.
-  bool closed = gdk_pixbuf_loader_close(loader.get(), written ? &error : nullptr);
-  if (check.too_large) {
-    g_clear_error(&error);
-    return std::unexpected(pixel_count_error(check.width, check.height));
-  }
+  bool closed = written ? gdk_pixbuf_loader_close(loader.get(), glib::out(error))
+                        : gdk_pixbuf_loader_close(loader.get(), nullptr);
+  if (check.too_large) return std::unexpected(pixel_count_error(check.width, check.height));
   if (!written || !closed) {
-    std::string text = "the " + std::string(format->name) +
-                       " image does not decode: " + (error ? error->message : "no pixels");
-    g_clear_error(&error);
-    return std::unexpected(text);
+    return std::unexpected("the " + std::string(format->name) +
+                           " image does not decode: " + (error ? error->message : "no pixels"));
   }
   if (std::ranges::find(check.rows_written, false) != check.rows_written.end()) {
     return std::unexpected("the " + std::string(format->name) +
@@ -187,7 +182,7 @@ Result<ImageData> read_image_file(const std::string& path) {
 }
 
 GdkPixbuf* pixbuf_of(const ImageData& image) {
-  GBytesPtr bytes(g_bytes_new(image.rgba.data(), image.rgba.size()));
+  glib::BytesPtr bytes(g_bytes_new(image.rgba.data(), image.rgba.size()));
   return gdk_pixbuf_new_from_bytes(bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8,
                                    static_cast<int>(image.width), static_cast<int>(image.height),
                                    static_cast<int>(image.width * 4));

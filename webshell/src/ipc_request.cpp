@@ -1,6 +1,6 @@
 #include "ipc_request.h"
 
-#include "gobject_ptr.h"
+#include <glib_owners.h>
 
 namespace webshell {
 
@@ -50,7 +50,7 @@ Result<IpcTarget> parse_ipc_target(std::string_view uri) {
                                ? std::string_view{}
                                : rest.substr(end + 1, rest.find('#', end) - end - 1);
   if (encoded.empty()) return std::unexpected(std::string("invalid request: no command"));
-  GCharPtr decoded(
+  glib::CharPtr decoded(
       g_uri_unescape_segment(encoded.data(), encoded.data() + encoded.size(), nullptr));
   if (!decoded) {
     return std::unexpected(std::string("invalid request: the command name is not percent-encoded"));

@@ -67,7 +67,7 @@ struct BodyRead {
   CallOrigin origin;
   std::vector<const CommandGrant*> grants;
   IpcTarget target;
-  GPtr<GInputStream> stream;
+  glib::Ptr<GInputStream> stream;
   std::string body;
 };
 
@@ -97,13 +97,12 @@ void read_body(std::unique_ptr<BodyRead> read);
 
 void on_body_chunk(GObject* source, GAsyncResult* result, gpointer data) {
   std::unique_ptr<BodyRead> read(static_cast<BodyRead*>(data));
-  GError* error = nullptr;
-  GBytesPtr chunk(g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &error));
+  glib::ErrorPtr error;
+  glib::BytesPtr chunk(
+      g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, glib::out(error)));
   if (!chunk) {
-    std::string text =
-        "invalid request: the body could not be read: " + std::string(error->message);
-    g_error_free(error);
-    return fail(read->state, text);
+    return fail(read->state,
+                "invalid request: the body could not be read: " + std::string(error->message));
   }
   gsize size = 0;
   const char* bytes = static_cast<const char*>(g_bytes_get_data(chunk.get(), &size));
@@ -125,14 +124,13 @@ Drained drain_available(BodyRead& read) {
   if (!pollable || !g_pollable_input_stream_can_poll(pollable)) return Drained::WouldBlock;
   char buffer[65536];
   while (true) {
-    GError* error = nullptr;
-    gssize n =
-        g_pollable_input_stream_read_nonblocking(pollable, buffer, sizeof buffer, nullptr, &error);
+    glib::ErrorPtr error;
+    gssize n = g_pollable_input_stream_read_nonblocking(pollable, buffer, sizeof buffer, nullptr,
+                                                        glib::out(error));
     if (n == 0) return Drained::End;
     if (n < 0) {
-      bool would_block = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_WOULD_BLOCK);
-      g_error_free(error);
-      return would_block ? Drained::WouldBlock : Drained::Failed;
+      return g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_WOULD_BLOCK) ? Drained::WouldBlock
+                                                                              : Drained::Failed;
     }
     if (read.body.size() + n > kMaxBody) return Drained::TooLarge;
     read.body.append(buffer, n);

@@ -74,7 +74,7 @@ Result<> show_menu_bar(WindowHandle::Impl& w, const std::shared_ptr<MenuEntry>& 
     gtk_widget_destroy(old);
     if (old_accel) gtk_window_remove_accel_group(w.window, old_accel);
   }
-  GPtr<GtkAccelGroup> accel(gtk_accel_group_new());
+  glib::Ptr<GtkAccelGroup> accel(gtk_accel_group_new());
   gtk_window_add_accel_group(w.window, accel.get());  // the window holds it from now on
   GtkWidget* bar = gtk_menu_bar_new();
   g_object_set_data(G_OBJECT(bar), kBarAccelKey, accel.get());

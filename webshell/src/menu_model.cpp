@@ -1,11 +1,11 @@
 // Menu entries and their GTK views.
 #include "menu_model.h"
 
+#include <glib_owners.h>
+
 #include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
-
-#include "gobject_ptr.h"
 
 namespace webshell {
 
@@ -76,8 +76,8 @@ void apply_icon(MenuEntry& entry, GtkWidget* view) {
     gtk_image_clear(GTK_IMAGE(image));
     return;
   }
-  GPtr<GdkPixbuf> full(pixbuf_of(entry.icon->data));
-  GPtr<GdkPixbuf> small(
+  glib::Ptr<GdkPixbuf> full(pixbuf_of(entry.icon->data));
+  glib::Ptr<GdkPixbuf> small(
       gdk_pixbuf_scale_simple(full.get(), kIconSize, kIconSize, GDK_INTERP_BILINEAR));
   gtk_image_set_from_pixbuf(GTK_IMAGE(image), small.get());
 }

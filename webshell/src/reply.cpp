@@ -9,13 +9,13 @@ namespace webshell {
 
 void finish_request(ReplyState& state, const CommandReply& reply) {
   if (!state.request) return;
-  GPtr<WebKitURISchemeRequest> request = std::move(state.request);
+  glib::Ptr<WebKitURISchemeRequest> request = std::move(state.request);
   std::string body =
       reply ? reply->dump(-1, ' ', false, Json::error_handler_t::replace) : reply.error();
   gsize length = body.size();
-  GBytesPtr bytes(g_bytes_new(body.data(), length));
-  GPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
-  GPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), length));
+  glib::BytesPtr bytes(g_bytes_new(body.data(), length));
+  glib::Ptr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
+  glib::Ptr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), length));
   webkit_uri_scheme_response_set_status(response.get(), reply ? 200 : 400, nullptr);
   webkit_uri_scheme_response_set_content_type(
       response.get(), reply ? "application/json" : "text/plain; charset=utf-8");

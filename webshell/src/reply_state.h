@@ -1,19 +1,18 @@
 #pragma once
 // A page command request that is owned until it is finished.
+#include <glib_owners.h>
 #include <webkit2/webkit2.h>
 #include <webshell/command.h>
 
 #include <atomic>
 #include <string>
 
-#include "gobject_ptr.h"
-
 namespace webshell {
 
 struct ReplySlot::State {
   std::atomic<bool> answered{false};  // the first answer wins, from any thread
   // Main thread only. Null once the request is finished.
-  GPtr<WebKitURISchemeRequest> request;
+  glib::Ptr<WebKitURISchemeRequest> request;
   std::string origin;  // the caller's Origin header, echoed for CORS
 };
 

@@ -1,6 +1,7 @@
 // The task run time: two GLib thread pools, made once per process on first use. Blocking jobs
 // have a pool of their own so that they never hold up the workers that tasks need.
 #include <glib.h>
+#include <glib_owners.h>
 #include <webshell/runtime.h>
 
 #include <algorithm>
@@ -22,12 +23,11 @@ void run_job(gpointer data, gpointer) {
 }
 
 GThreadPool* make_pool(int max_threads) {
-  GError* error = nullptr;
-  GThreadPool* pool = g_thread_pool_new(run_job, nullptr, max_threads, FALSE, &error);
+  glib::ErrorPtr error;
+  GThreadPool* pool = g_thread_pool_new(run_job, nullptr, max_threads, FALSE, glib::out(error));
   if (!pool) {
     std::fprintf(stderr, "webshell: cannot make a thread pool: %s\n",
                  error ? error->message : "unknown error");
-    g_clear_error(&error);
   }
   return pool;
 }
@@ -44,10 +44,9 @@ GThreadPool* blocking_pool() {
 
 void push(GThreadPool* pool, std::move_only_function<void()> job) {
   auto* data = new std::move_only_function<void()>(std::move(job));
-  GError* error = nullptr;
-  if (!pool || !g_thread_pool_push(pool, data, &error)) {
+  glib::ErrorPtr error;
+  if (!pool || !g_thread_pool_push(pool, data, glib::out(error))) {
     // Dropping the job drops what it holds, so a waiting handle or reply slot learns of it.
-    g_clear_error(&error);
     delete data;
   }
 }

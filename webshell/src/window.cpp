@@ -129,7 +129,7 @@ Result<WindowHandle> create_window(AppHandle::Impl& app, WindowOptions options) 
   auto impl = std::make_shared<WindowHandle::Impl>();
   impl->label = options.label;
 
-  GPtr<WebKitUserContentManager> ucm(webkit_user_content_manager_new());
+  glib::Ptr<WebKitUserContentManager> ucm(webkit_user_content_manager_new());
   if (app.context.config.app.with_global_api) {
     for (const auto& script : app.context.page_api_scripts) {
       add_script(ucm.get(), script, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
@@ -313,13 +313,12 @@ struct Clearing {
 
 void on_cleared(GObject* source, GAsyncResult* result, gpointer data) {
   std::unique_ptr<Clearing> clearing(static_cast<Clearing*>(data));
-  GError* error = nullptr;
+  glib::ErrorPtr error;
   if (webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result,
-                                               &error)) {
+                                               glib::out(error))) {
     clearing->done->set_value({});
   } else {
     clearing->done->set_value(std::unexpected(std::string(error->message)));
-    g_error_free(error);
   }
   auto w = clearing->window.lock();
   if (!w || --w->clears_running > 0 || !w->load_after_clear) return;

@@ -1,6 +1,7 @@
 #include "probe_app.h"
 
 #include <brotli/encode.h>
+#include <glib_owners.h>
 #include <libsoup/soup.h>
 
 #include <future>
@@ -126,8 +127,9 @@ PageValue control(const std::string& call, const PageValue& body) {
   const char* base = std::getenv("VIREL_PLATFORM_CONTROL");
   if (!base) return PageValue{{"control_error", "VIREL_PLATFORM_CONTROL is not set"}};
   // A session of this thread's own; the calls are synchronous.
-  GPtr<SoupSession> session(soup_session_new());
-  GPtr<SoupMessage> message(soup_message_new("POST", (std::string(base) + "/" + call).c_str()));
+  glib::Ptr<SoupSession> session(soup_session_new());
+  glib::Ptr<SoupMessage> message(
+      soup_message_new("POST", (std::string(base) + "/" + call).c_str()));
   if (!message) return PageValue{{"control_error", "bad control address"}};
   std::string text = body.dump();
   GBytes* request = g_bytes_new(text.data(), text.size());

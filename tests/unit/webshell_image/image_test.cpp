@@ -1,4 +1,5 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <glib_owners.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "gobject_ptr.h"
 #include "image_data.h"
 #include "temp_dir.h"
 
@@ -37,7 +37,7 @@ Bytes pattern(int width, int height) {
 
 // The image encoded by gdk-pixbuf, as another program would have written it.
 Bytes encode(const Bytes& rgba, int width, int height, bool alpha, const char* type) {
-  GPtr<GdkPixbuf> pixbuf(gdk_pixbuf_new(GDK_COLORSPACE_RGB, alpha, 8, width, height));
+  glib::Ptr<GdkPixbuf> pixbuf(gdk_pixbuf_new(GDK_COLORSPACE_RGB, alpha, 8, width, height));
   guint8* px = gdk_pixbuf_get_pixels(pixbuf.get());
   int stride = gdk_pixbuf_get_rowstride(pixbuf.get()), channels = alpha ? 4 : 3;
   for (int y = 0; y < height; ++y) {
@@ -214,7 +214,7 @@ TEST(ReadImageFile, DecodesRegularFilesAndNamesEveryProblem) {
 TEST(PixbufOf, GivesThePixelsBack) {
   auto image = image_from_rgba(pattern(3, 5), 3, 5);
   ASSERT_TRUE(image);
-  GPtr<GdkPixbuf> pixbuf(pixbuf_of(*image));
+  glib::Ptr<GdkPixbuf> pixbuf(pixbuf_of(*image));
   ASSERT_TRUE(pixbuf);
   EXPECT_EQ(gdk_pixbuf_get_width(pixbuf.get()), 3);
   EXPECT_EQ(gdk_pixbuf_get_height(pixbuf.get()), 5);
