@@ -2,6 +2,8 @@
 
 #include <weburl/url.h>
 
+#include "page_address.h"
+
 namespace virel::shell {
 
 PermissionDecision decide_permission(PermissionKind kind,
@@ -16,7 +18,7 @@ PermissionDecision decide_permission(PermissionKind kind,
 }
 
 std::optional<std::string> expected_host_of(std::string_view start_address) {
-  if (!start_address.starts_with("http")) return std::nullopt;
+  if (!begins_with_http(start_address)) return std::nullopt;
   auto url = weburl::parse(start_address);
   if (!url) return std::nullopt;
   return url->host();

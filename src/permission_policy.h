@@ -15,7 +15,7 @@ PermissionDecision decide_permission(PermissionKind kind,
                                      std::optional<std::string_view> page_address,
                                      const std::optional<std::string>& expected_host);
 
-// The host of the start address, when it is an http(s)-looking address that parses with a host.
+// The host of the start address, when it begins with "http" and parses with a host.
 std::optional<std::string> expected_host_of(std::string_view start_address);
 
 }  // namespace virel::shell

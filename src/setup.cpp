@@ -66,7 +66,7 @@ webshell::Result<> setup_app(const webshell::AppHandle& app, SetupInput input) {
 
   // A window that cannot take these keeps working without them.
   (void)window->with_webview(enable_media_settings);
-  if (input.start_address.starts_with("http")) {
+  if (begins_with_http(input.start_address)) {
     (void)window->with_webview([host = expected_host_of(input.start_address)](WebKitWebView* view) {
       install_permission_handler(view, host);
     });

@@ -71,6 +71,18 @@ def test_other_arguments_leave_the_built_in_address(start_shell, platform, argum
     assert agent["early"].get("__VL_PANEL_URL") == BUILT_IN_START
 
 
+@pytest.mark.parametrize("argument", [
+    BUILT_IN_START.replace(f"https://{PLATFORM_HOST}", f"HTTPS://{PLATFORM_HOST.upper()}"),
+    " " + BUILT_IN_START,
+])
+def test_an_accepted_argument_in_any_form_opens_the_panel(start_shell, platform, argument):
+    start_shell([argument])
+    agent = main_page(platform)
+    assert agent["early"].get("__VL_PANEL_URL") == argument
+    # The permission policy expects the start host.
+    assert platform.run_js(GEOLOCATION, href_prefix=BUILT_IN_START, timeout=20) == "allowed"
+
+
 def test_prologue_is_not_run_in_frames(start_shell, platform):
     inner = platform.add_page("/e2e/inner", "<p>inner</p>", label="inner")
     outer = platform.add_page("/e2e/outer", f"<iframe src='{inner}'></iframe>", label="outer")

@@ -17,7 +17,14 @@ TEST(PageAddress, HttpTextMustParseOtherTextIsTheOwnPage) {
            {"http://[::1", Want::Invalid},
            {"https://", Want::Invalid},
            {"http", Want::Invalid},
-           {"HTTPS://app.virel.test/", Want::OwnPage},  // "http" is compared byte for byte
+           // The scheme is read as the parser reads it: in any case, past what it trims.
+           {"HTTPS://APP.VIREL.TEST/", Want::Remote},
+           {" https://app.virel.test/", Want::Remote},
+           {"\x01\thttps://app.virel.test/", Want::Remote},
+           {"h\tt\ntp\rs://app.virel.test/", Want::Remote},
+           {"HTTP://[::1", Want::Invalid},
+           {" \t", Want::OwnPage},
+           {"x http://app.virel.test/", Want::OwnPage},
            {"htt", Want::OwnPage},
            {"", Want::OwnPage},
            {"index.html", Want::OwnPage},

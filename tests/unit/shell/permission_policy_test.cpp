@@ -48,6 +48,8 @@ TEST(PermissionPolicy, ExpectedHostComesFromTheStartAddress) {
   for (const auto& c : std::initializer_list<Case>{
            {"https://app.virel.test/app/mapquill?standalone=1", "app.virel.test"},
            {"https://APP.Virel.Test:444/x", "app.virel.test"},
+           {"HTTPS://APP.VIREL.TEST/app/mapquill", "app.virel.test"},
+           {" \thttps://app.virel.test/", "app.virel.test"},
            {"httpx:opaque", std::nullopt},  // parses, has no host
            {"index.html", std::nullopt},
            {"http://[::1", std::nullopt},

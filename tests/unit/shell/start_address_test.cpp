@@ -5,6 +5,9 @@
 #include <optional>
 #include <string>
 
+#include "page_address.h"
+#include "permission_policy.h"
+
 using virel::shell::built_in_start_address;
 using virel::shell::choose_start_address;
 
@@ -40,5 +43,27 @@ TEST(StartAddress, TakesAnHttpsArgumentOnTheSameHostVerbatim) {
     auto argument = c.argument ? std::optional<std::string_view>(*c.argument) : std::nullopt;
     EXPECT_EQ(choose_start_address(argument), c.want)
         << (c.argument ? *c.argument : std::string("(none)"));
+  }
+}
+
+// Whatever the start-address rule takes, the main window opens remotely and the permission
+// policy expects the built-in host.
+TEST(StartAddress, EveryTakenArgumentOpensThePanel) {
+  for (const char* argument : {
+           "https://app.virel.test/app/mapquill?standalone=1&sv=1.0.0.14",
+           "HTTPS://APP.VIREL.TEST/app/mapquill?standalone=1&sv=1.0.0.14",
+           "HtTpS://App.Virel.Test/",
+           " https://app.virel.test/app/mapquill",
+           "\x01\x1f https://app.virel.test/ \x7f",
+           "ht\ttps://app.virel.test/",
+           "https://app.virel.test:8443/",
+       }) {
+    SCOPED_TRACE(argument);
+    ASSERT_EQ(choose_start_address(argument), argument);
+    auto page = virel::shell::page_address_for(argument);
+    ASSERT_TRUE(page.has_value()) << page.error();
+    ASSERT_TRUE(page->has_value());
+    EXPECT_EQ((*page)->host(), "app.virel.test");
+    EXPECT_EQ(virel::shell::expected_host_of(argument), "app.virel.test");
   }
 }
