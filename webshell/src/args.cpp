@@ -78,11 +78,17 @@ Arg<double> read_f64(const Json& v) {
   return v.get<double>();
 }
 
+// Every number is taken as the nearest float; beyond the float range that is an infinity, as an
+// IEEE conversion gives, and the command's own limits decide what it means.
 Arg<float> read_f32(const Json& v) {
   if (!v.is_number()) return std::unexpected(invalid_type(v, "f32"));
   double d = v.get<double>();
-  if (std::isfinite(d) && std::fabs(d) > std::numeric_limits<float>::max()) {
-    return std::unexpected("invalid value: " + describe_json(v) + ", expected f32");
+  float sign = d < 0 ? -1.0f : 1.0f;
+  // A cast of a double beyond the float range is undefined, so those are rounded here: from half
+  // a step above the largest float on, the nearest one is the infinity.
+  if (std::fabs(d) >= 0x1.ffffffp127) return sign * std::numeric_limits<float>::infinity();
+  if (std::fabs(d) > std::numeric_limits<float>::max()) {
+    return sign * std::numeric_limits<float>::max();
   }
   return static_cast<float>(d);
 }

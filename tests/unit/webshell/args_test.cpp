@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 #include <webshell/command.h>
 
+#include <limits>
+#include <optional>
+
 namespace webshell {
 namespace {
 
@@ -71,25 +74,48 @@ struct NumberCase {
 
 TEST(ArgumentReaders, NumbersByKind) {
   for (const auto& c : std::initializer_list<NumberCase>{
-           {R"({"rate":1.5})", nullptr},
-           {R"({"rate":2})", nullptr},
-           {R"({"rate":null})", nullptr},
-           {R"({})", nullptr},
            {R"({"rate":"fast"})", "invalid type: string \"fast\", expected f32"},
            {R"({"rate":false})", "invalid type: boolean `false`, expected f32"},
-           {R"({"rate":1e300})", "invalid value: floating point `1e+300`, expected f32"},
        }) {
     SCOPED_TRACE(c.args);
-    auto got = optional_f32(call_with(Json::parse(c.args)), "rate");
-    if (c.reason) {
-      EXPECT_EQ(got.error(), expected_error("rate", c.reason));
-    } else {
-      EXPECT_TRUE(got.has_value());
-    }
+    EXPECT_EQ(optional_f32(call_with(Json::parse(c.args)), "rate").error(),
+              expected_error("rate", c.reason));
   }
   EXPECT_EQ(optional_f64(call_with(Json::parse(R"({"rate":"x"})")), "rate").error(),
             expected_error("rate", "invalid type: string \"x\", expected f64"));
   EXPECT_EQ(optional_f64(call_with(Json::parse(R"({"rate":3})")), "rate").value(), 3.0);
+}
+
+// Any number is a float: the nearest one, an infinity beyond the float range.
+TEST(ArgumentReaders, EveryNumberIsTheNearestFloat) {
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  constexpr float max = std::numeric_limits<float>::max();
+  struct FloatCase {
+    const char* args;
+    std::optional<float> want;
+  };
+  for (const auto& c : std::initializer_list<FloatCase>{
+           {R"({"rate":1.5})", 1.5f},
+           {R"({"rate":2})", 2.0f},
+           {R"({"rate":-3})", -3.0f},
+           {R"({"rate":1.005})", 1.005f},
+           {R"({"rate":18446744073709551615})", 18446744073709551615.0f},
+           {R"({"rate":1e-50})", 0.0f},
+           {R"({"rate":3.4028234663852886e38})", max},
+           {R"({"rate":3.40282356e38})", max},  // nearer the largest float than the infinity
+           {R"({"rate":3.4028235677973366e38})", inf},  // half way: ties go to the infinity
+           {R"({"rate":1e39})", inf},
+           {R"({"rate":-1e39})", -inf},
+           {R"({"rate":1e300})", inf},
+           {R"({"rate":-1.7976931348623157e308})", -inf},
+           {R"({"rate":null})", std::nullopt},
+           {R"({})", std::nullopt},
+       }) {
+    SCOPED_TRACE(c.args);
+    auto got = optional_f32(call_with(Json::parse(c.args)), "rate");
+    ASSERT_TRUE(got.has_value()) << got.error();
+    EXPECT_EQ(*got, c.want);
+  }
 }
 
 TEST(ArgumentReaders, UnsignedRefusesNegativeAndFractions) {

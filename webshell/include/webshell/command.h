@@ -70,6 +70,7 @@ using Arg = std::expected<T, std::string>;
 Arg<std::string> require_string(const PageCommandCall& call, std::string_view key);
 Arg<std::optional<std::string>> optional_string(const PageCommandCall& call, std::string_view key);
 Arg<std::optional<double>> optional_f64(const PageCommandCall& call, std::string_view key);
+// Any number, as the nearest float; beyond the float range, an infinity.
 Arg<std::optional<float>> optional_f32(const PageCommandCall& call, std::string_view key);
 Arg<std::optional<std::uint64_t>> optional_u64(const PageCommandCall& call, std::string_view key);
 Arg<std::uint64_t> require_u64(const PageCommandCall& call, std::string_view key);
