@@ -25,10 +25,12 @@ std::expected<GPtr<GSubprocess>, std::string> start(const std::vector<std::strin
   std::vector<const char*> argv;
   for (const auto& arg : args) argv.push_back(arg.c_str());
   argv.push_back(nullptr);
+  // GLib gives a child /dev/null for input unless told to pass the shell's own on.
   auto flags = output == Output::Discard
-                   ? static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_SILENCE |
+                   ? static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDIN_INHERIT |
+                                                   G_SUBPROCESS_FLAGS_STDOUT_SILENCE |
                                                    G_SUBPROCESS_FLAGS_STDERR_SILENCE)
-                   : G_SUBPROCESS_FLAGS_NONE;
+                   : G_SUBPROCESS_FLAGS_STDIN_INHERIT;
   GError* raw_error = nullptr;
   GPtr<GSubprocess> child{g_subprocess_newv(argv.data(), flags, &raw_error)};
   ErrorPtr error{raw_error};

@@ -89,14 +89,14 @@ def start_program(request, tmp_path: Path):
     started: list[harness.Program] = []
 
     def start(argv: list[str], env: dict[str, str | None] | None = None,
-              name: str | None = None) -> harness.Program:
+              name: str | None = None, stdin: Path | None = None) -> harness.Program:
         if not started:
             shot = tmp_path / "failure.png"
             add_diagnostic(request, "screen", lambda: f"saved as {harness.screenshot(shot)} "
                            "(kept with tests/e2e/sandbox/run --keep DIR)")
         name = name or f"{Path(argv[0]).name}-{len(started) + 1}"
         prog = harness.Program(list(argv), harness.program_env(tmp_path / "env", env), tmp_path,
-                               name)
+                               name, stdin)
         started.append(prog)
         add_diagnostic(request, f"{name} stderr", prog.stderr)
         add_diagnostic(request, f"{name} stdout", prog.stdout)
@@ -122,8 +122,9 @@ def shell_bin() -> str:
 
 @pytest.fixture
 def start_shell(shell_bin, start_program):
-    def start(args=(), env: dict[str, str | None] | None = None) -> harness.Program:
-        return start_program([shell_bin, *args], env)
+    def start(args=(), env: dict[str, str | None] | None = None,
+              stdin: Path | None = None) -> harness.Program:
+        return start_program([shell_bin, *args], env, stdin=stdin)
 
     return start
 

@@ -405,16 +405,18 @@ def screenshot(path: Path, window: int | None = None) -> Path:
 class Program:
     """A started program: its output in files, its windows found by its PID."""
 
-    def __init__(self, argv: list[str], env: dict[str, str], workdir: Path, name: str):
+    def __init__(self, argv: list[str], env: dict[str, str], workdir: Path, name: str,
+                 stdin: Path | None = None):
         self.argv = argv
         self.name = name
         self.stdout_path = workdir / f"{name}.stdout"
         self.stderr_path = workdir / f"{name}.stderr"
         self.started_wall = time.time()
         self.started = time.monotonic()
-        with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
-            self.proc = subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL, stdout=out,
-                                         stderr=err, start_new_session=True)
+        with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err, \
+                (open(stdin, "rb") if stdin else open(os.devnull, "rb")) as given:
+            self.proc = subprocess.Popen(argv, env=env, stdin=given, stdout=out, stderr=err,
+                                         start_new_session=True)
         self.pid = self.proc.pid
 
     def stdout(self) -> str:

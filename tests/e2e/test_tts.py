@@ -26,11 +26,13 @@ def path_without_fakes() -> str:
 
 
 def counting_which(directory: Path) -> tuple[str, Path]:
-    """A `which` first on PATH that counts its runs and then does the real lookup."""
+    """A `which` first on PATH that counts its runs, one line each that names where its
+    standard input leads, and then does the real lookup."""
     directory.mkdir(parents=True, exist_ok=True)
     count = directory / "which.count"
     script = directory / "which"
-    script.write_text(f"#!/bin/sh\necho run >> '{count}'\nexec /usr/bin/which \"$@\"\n")
+    script.write_text(f"#!/bin/sh\nreadlink /proc/$$/fd/0 >> '{count}'\n"
+                      "exec /usr/bin/which \"$@\"\n")
     script.chmod(0o755)
     return f"{directory}{os.pathsep}{os.environ['PATH']}", count
 
@@ -41,8 +43,8 @@ def runs_of(count: Path) -> int:
 
 @pytest.fixture
 def call(start_shell, platform):
-    def start(env=None):
-        start_shell(env=env)
+    def start(env=None, stdin=None):
+        start_shell(env=env, stdin=stdin)
         platform.wait_agent(href_prefix=BUILT_IN_START, top=True, timeout=30)
         return lambda command, args=None: platform.invoke(command, args,
                                                            href_prefix=BUILT_IN_START, top=True)
@@ -68,6 +70,10 @@ MIXED400 = "آ" * 200 + "😀" * 100 + "€" * 100
     ({"text": "x", "rate": 2.5}, ["-r", "100", "--", "x"]),
     ({"text": "x", "rate": 1.005}, ["-r", "1", "--", "x"]),
     ({"text": "x", "rate": 2}, ["-r", "100", "--", "x"]),
+    # Beyond the float range a rate is an infinity, which the clamp takes to its ends.
+    ({"text": "x", "rate": 1e39}, ["-r", "100", "--", "x"]),
+    ({"text": "x", "rate": -1e39}, ["-r", "-90", "--", "x"]),
+    ({"text": "x", "rate": 1e300}, ["-r", "100", "--", "x"]),
 ])
 def test_speak_cancels_then_speaks_with_these_arguments(call, fake_log, args, spoken):
     command = call()
@@ -114,3 +120,17 @@ def test_availability_is_looked_up_once_and_speech_every_time(call, fake_log, tm
     assert command("tts_stop") == {"ok": None}
     assert command("tts_speak", {"text": "x"}) == {"ok": None}
     assert runs_of(count) == 3
+
+
+def test_lookup_cancel_and_speech_read_the_shells_standard_input(call, fake_log, tmp_path):
+    given = tmp_path / "shell-input"
+    given.write_text("")
+    path, count = counting_which(tmp_path / "bin")
+    command = call(env={"PATH": path}, stdin=given)
+    assert command("tts_speak", {"text": "x"}) == {"ok": None}
+    speech_calls(fake_log, 2)
+    assert command("tts_stop") == {"ok": None}
+    speech_calls(fake_log, 3)
+    want = str(given.resolve())
+    assert [r["stdin"] for r in fake_log.records("spd-say")] == [want, want, want]
+    assert count.read_text().splitlines() == [want, want]

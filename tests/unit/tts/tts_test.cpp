@@ -12,6 +12,8 @@
 
 #include "os_error.h"
 #include "stand_ins.h"
+#include "stdin_file.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -29,20 +31,24 @@ std::string repeat(std::string_view unit, int times) {
 
 class Speech : public ::testing::Test {
  protected:
+  // The test's own input is a file, so that an inherited one is not mistaken for /dev/null.
+  virel::test_support::TempDir input_dir_;
+  virel::test_support::StdinFromFile input_{input_dir_.path() / "stdin"};
+
   // The lookup runs once per command, with its output discarded.
   void expect_one_lookup() {
     auto runs = stand_ins_.which_runs();
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].args, Args{"spd-say"});
-    EXPECT_EQ(runs[0].stdin_target, own_stream(0));
+    EXPECT_EQ(runs[0].stdin_target, input_.path().string());
     EXPECT_EQ(runs[0].stdout_target, "/dev/null");
     EXPECT_EQ(runs[0].stderr_target, "/dev/null");
   }
 
   // The cancel run shares the shell's streams.
-  static void expect_cancel(const ChildRun& run) {
+  void expect_cancel(const ChildRun& run) const {
     EXPECT_EQ(run.args, Args{"-C"});
-    EXPECT_EQ(run.stdin_target, own_stream(0));
+    EXPECT_EQ(run.stdin_target, input_.path().string());
     EXPECT_EQ(run.stdout_target, own_stream(1));
     EXPECT_EQ(run.stderr_target, own_stream(2));
   }
@@ -95,7 +101,7 @@ TEST_F(Speech, CancelsThenSpeaksWithTheseArguments) {
     ASSERT_EQ(runs.size(), 2u);
     expect_cancel(runs[0]);
     EXPECT_EQ(runs[1].args, c.want);
-    EXPECT_EQ(runs[1].stdin_target, own_stream(0));
+    EXPECT_EQ(runs[1].stdin_target, input_.path().string());
     EXPECT_EQ(runs[1].stdout_target, "/dev/null");
     EXPECT_EQ(runs[1].stderr_target, "/dev/null");
     expect_one_lookup();

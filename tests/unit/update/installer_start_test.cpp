@@ -1,9 +1,7 @@
 #include "installer_start.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -14,6 +12,7 @@
 #include <thread>
 
 #include "fixtures.h"
+#include "stdin_file.h"
 #include "update_download.h"
 
 namespace virel::shell {
@@ -60,23 +59,12 @@ class PathGuard {
 
 class InstallerStart : public ::testing::Test {
  protected:
-  // The shell's own input is a file of the test's, so that an inherited one is told apart from
-  // the /dev/null a child gets by default.
   void SetUp() override {
-    write_file(stdin_file(), "");
-    saved_stdin_ = ::dup(0);
-    const int fd = ::open(stdin_file().c_str(), O_RDONLY);
-    ::dup2(fd, 0);
-    ::close(fd);
     fs::create_directory(bin());
     write_file(bin() / "xdg-open", recorder_script(record()));
     fs::permissions(bin() / "xdg-open", static_cast<fs::perms>(0755));
   }
-  void TearDown() override {
-    ::dup2(saved_stdin_, 0);
-    ::close(saved_stdin_);
-  }
-  fs::path stdin_file() const { return base_.path() / "stdin"; }
+  fs::path stdin_file() const { return stdin_.path(); }
   fs::path bin() const { return base_.path() / "bin"; }
   fs::path record() const { return base_.path() / "record"; }
   fs::path record_file(const char* suffix) const { return record().string() + suffix; }
@@ -93,7 +81,8 @@ class InstallerStart : public ::testing::Test {
   }
 
   TempDir base_;
-  int saved_stdin_ = -1;
+  // The shell's own input is a file of the test's.
+  virel::test_support::StdinFromFile stdin_{base_.path() / "stdin"};
 };
 
 TEST_F(InstallerStart, PackageGoesToTheDesktopOpener) {
