@@ -98,20 +98,25 @@ def test_size_leaves_full_screen_and_maximized_then_sets_and_centres(shell, plat
     assert w.invoke("plugin:window|is_fullscreen") == {"ok": False}
     screen_w, screen_h = screen_size()
     if want[0] < screen_w and want[1] < screen_h:
-        # Centred in the work area, frame included; openbox's frame is a few pixels.
-        def centred():
-            g, (left, right, top, bottom) = w.window.geometry, w.window.frame_extents
-            mid_x = g.x - left + (left + g.width + right) / 2
-            mid_y = g.y - top + (top + g.height + bottom) / 2
-            return abs(mid_x - screen_w / 2) <= 24 and abs(mid_y - screen_h / 2) <= 40
-        settles(centred, "the window centred on the screen")
+        settles(lambda: centred(w.window), "the window centred on the screen")
 
 
-def test_size_on_the_main_window_keeps_its_minimum(shell, platform):
+def centred(window: Window) -> bool:
+    """Whether the window, frame included, is centred on the screen, as xwininfo and the
+    window manager's frame extents show it; openbox's frame is a few pixels."""
+    screen_w, screen_h = screen_size()
+    g, (left, right, top, bottom) = window.geometry, window.frame_extents
+    mid_x = g.x - left + (left + g.width + right) / 2
+    mid_y = g.y - top + (top + g.height + bottom) / 2
+    return abs(mid_x - screen_w / 2) <= 24 and abs(mid_y - screen_h / 2) <= 40
+
+
+def test_size_on_the_main_window_keeps_its_minimum_and_centres_it(shell, platform):
     main = shell.main_window()
     assert from_main(platform, "virel_window_ctl", {"op": "size", "width": 100, "height": 100}) \
         == {"ok": None}
     settles(lambda: not main.maximized and main.inner_size == (480, 360), "480 x 360")
+    settles(lambda: centred(main), "the main window centred on the screen")
 
 
 @pytest.mark.parametrize("op", ["Size", "", "SIZE", "close ", "minimize", "unmaximize"])

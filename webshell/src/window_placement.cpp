@@ -1,5 +1,6 @@
 // Centring a window on its monitor's work area, for its current size or for one it does not
 // report yet (a resize the window manager has not applied).
+#include <algorithm>
 #include <cmath>
 
 #include "window_impl.h"
@@ -18,8 +19,7 @@ Result<> move_to_centre(WindowHandle::Impl& w, int width, int height) {
   if (!monitor) return std::unexpected(std::string("no monitor to centre the window on"));
   GdkRectangle area;
   gdk_monitor_get_workarea(monitor, &area);
-  gtk_window_move(w.window, area.x + (area.width - width) / 2,
-                  area.y + (area.height - height) / 2);
+  gtk_window_move(w.window, area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
   return {};
 }
 
@@ -35,8 +35,11 @@ Result<> WindowHandle::center() const {
 
 Result<> center_for_size(const WindowHandle& window, LogicalSize size) {
   return window.impl()->run([size](WindowHandle::Impl& w) -> Result<> {
-    return move_to_centre(w, static_cast<int>(std::lround(size.width)),
-                          static_cast<int>(std::lround(size.height)));
+    // A size below the window's minimum gives the minimum, so that is the size to centre.
+    GtkRequisition minimum;
+    gtk_widget_get_preferred_size(GTK_WIDGET(w.window), &minimum, nullptr);
+    return move_to_centre(w, std::max(static_cast<int>(std::lround(size.width)), minimum.width),
+                          std::max(static_cast<int>(std::lround(size.height)), minimum.height));
   });
 }
 
