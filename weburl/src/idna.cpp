@@ -1,7 +1,9 @@
-// Domain to ASCII. An all-ASCII domain is only lower-cased, as browsers do. In other domains
-// ASCII labels are lower-cased too (all that UTS #46 does to them when hyphens and STD3 rules
-// are not checked), "xn--" labels are checked by decoding them, and code points beyond ASCII
-// are mapped and validated by libidn2, then encoded and checked against the bidi rule here.
+// Domain to ASCII: UTS #46 processing with the URL Standard's options (not transitional, no
+// hyphen or length checks, joiners and bidi checked, UseSTD3ASCIIRules false). An all-ASCII
+// domain is only lower-cased, as browsers do. Otherwise the domain is mapped and normalized
+// (ASCII lower-cased, code points beyond ASCII mapped, normalized and checked by libidn2), broken
+// into labels, and each label converted and validated: "xn--" labels, judged only once mapped,
+// by decoding them; then the bidi rule, and labels beyond ASCII are encoded here.
 #include <idn2.h>
 
 #include <algorithm>
@@ -83,8 +85,11 @@ std::string apply_newer_mappings(std::string_view run) {
 // libidn2 on one piece of a run; `mode` picks the transitional processing or not.
 std::expected<std::string, ParseError> lookup(const std::string& piece, int mode) {
   char* out = nullptr;
+  // libidn2's round trip would check the A-label it made by the IDNA2008 rules, which refuse
+  // the ASCII symbols that hosts allow ('=', '<', '>' and others) beside other code points.
   int rc = idn2_lookup_u8(reinterpret_cast<const uint8_t*>(piece.c_str()),
-                          reinterpret_cast<uint8_t**>(&out), IDN2_NFC_INPUT | mode);
+                          reinterpret_cast<uint8_t**>(&out),
+                          IDN2_NFC_INPUT | IDN2_NO_ALABEL_ROUNDTRIP | mode);
   IdnText owned(out);
   if (rc != IDN2_OK) return parse_failure("invalid international domain name");
   return map_labels(out, [](std::string_view label) -> std::expected<std::string, ParseError> {
@@ -185,19 +190,22 @@ std::expected<std::string, ParseError> process_label(std::string_view label) {
   return out;
 }
 
-// A lower-cased "xn--" label must decode to a label that is already in its processed form.
-bool is_valid_ace_label(std::string_view label) {
-  auto decoded = punycode_decode(label.substr(4));
-  if (!decoded || decoded->empty()) return false;
-  std::string unicode = to_utf8(*decoded);
-  if (is_ascii(unicode) || unicode.find('.') != std::string::npos) return false;
-  auto again = process_label(unicode);
-  return again && *again == unicode;
-}
-
 bool starts_with_ace_prefix(std::string_view label) {
   return label.size() >= 4 && (label[0] | 0x20) == 'x' && (label[1] | 0x20) == 'n' &&
          label[2] == '-' && label[3] == '-';
+}
+
+// An "xn--" label of the mapped domain converts to what it encodes, which must be a valid label
+// beyond ASCII that is already in its processed form.
+std::optional<std::vector<uint32_t>> decode_ace_label(std::string_view label) {
+  if (!is_ascii(label)) return std::nullopt;
+  auto decoded = punycode_decode(label.substr(4));
+  if (!decoded || decoded->empty()) return std::nullopt;
+  std::string unicode = to_utf8(*decoded);
+  if (is_ascii(unicode) || unicode.find('.') != std::string::npos) return std::nullopt;
+  auto again = process_label(unicode);
+  if (!again || *again != unicode) return std::nullopt;
+  return decoded;
 }
 
 // The full stops that UTS #46 maps to '.': U+3002, U+FF0E, U+FF61.
@@ -257,6 +265,47 @@ bool is_right_to_left(const std::vector<uint32_t>& label) {
   return false;
 }
 
+// Steps 1 and 2, map and normalize: ASCII is lower-cased (with UseSTD3ASCIIRules false every
+// other ASCII code point is valid), and each label's code points beyond ASCII are mapped,
+// normalized and checked; a mapping may add full stops.
+std::expected<std::string, ParseError> map_and_normalize(std::string_view domain) {
+  return map_labels(map_full_stops(domain),
+                    [](std::string_view label) -> std::expected<std::string, ParseError> {
+                      if (!is_ascii(label)) return process_label(label);
+                      std::string lowered(label);
+                      for (char& c : lowered) c = to_ascii_lower(c);
+                      return lowered;
+                    });
+}
+
+std::expected<std::string, ParseError> process_domain(std::string_view domain) {
+  if (!is_valid_utf8(domain)) return parse_failure("invalid international domain name");
+  auto mapped = map_and_normalize(domain);
+  if (!mapped) return mapped;
+  // Steps 3 and 4: break into labels, convert and validate each, then encode for ASCII.
+  std::vector<std::vector<uint32_t>> labels;
+  auto encoded =
+      map_labels(*mapped, [&](std::string_view label) -> std::expected<std::string, ParseError> {
+        if (starts_with_ace_prefix(label)) {
+          auto decoded = decode_ace_label(label);
+          if (!decoded) return parse_failure("invalid international domain name");
+          labels.push_back(std::move(*decoded));
+          return std::string(label);
+        }
+        labels.push_back(to_code_points(label));
+        if (is_ascii(label)) return std::string(label);
+        auto punycode = punycode_encode(labels.back());
+        if (!punycode) return parse_failure("invalid international domain name");
+        return "xn--" + *punycode;
+      });
+  if (!encoded) return encoded;
+  if (std::any_of(labels.begin(), labels.end(), is_right_to_left) &&
+      !std::all_of(labels.begin(), labels.end(), satisfies_bidi_rule)) {
+    return parse_failure("international domain name that breaks the bidi rule");
+  }
+  return encoded;
+}
+
 }  // namespace
 
 std::expected<std::string, ParseError> domain_to_ascii(std::string_view domain) {
@@ -265,45 +314,9 @@ std::expected<std::string, ParseError> domain_to_ascii(std::string_view domain) 
     result.resize(domain.size());
     for (size_t i = 0; i < domain.size(); ++i) result[i] = to_ascii_lower(domain[i]);
   } else {
-    if (!is_valid_utf8(domain)) return parse_failure("invalid international domain name");
-    // Map and validate label by label into Unicode text; the mapping may add full stops.
-    auto unicode = map_labels(map_full_stops(domain),
-                              [](std::string_view label) -> std::expected<std::string, ParseError> {
-                                if (is_ascii(label)) {
-                                  std::string lowered(label);
-                                  for (char& c : lowered) c = to_ascii_lower(c);
-                                  return lowered;
-                                }
-                                if (starts_with_ace_prefix(label))
-                                  return parse_failure("invalid international domain name");
-                                return process_label(label);
-                              });
-    if (!unicode) return unicode;
-    // Encode label by label; "xn--" labels are checked and read as what they encode.
-    std::vector<std::vector<uint32_t>> labels;
-    auto encoded =
-        map_labels(*unicode, [&](std::string_view label) -> std::expected<std::string, ParseError> {
-          if (!is_ascii(label)) {
-            labels.push_back(to_code_points(label));
-            auto punycode = punycode_encode(labels.back());
-            if (!punycode) return parse_failure("invalid international domain name");
-            return "xn--" + *punycode;
-          }
-          if (starts_with_ace_prefix(label)) {
-            if (!is_valid_ace_label(label))
-              return parse_failure("invalid international domain name");
-            labels.push_back(*punycode_decode(label.substr(4)));
-          } else {
-            labels.push_back(to_code_points(label));
-          }
-          return std::string(label);
-        });
-    if (!encoded) return encoded;
-    if (std::any_of(labels.begin(), labels.end(), is_right_to_left) &&
-        !std::all_of(labels.begin(), labels.end(), satisfies_bidi_rule)) {
-      return parse_failure("international domain name that breaks the bidi rule");
-    }
-    result = std::move(*encoded);
+    auto processed = process_domain(domain);
+    if (!processed) return processed;
+    result = std::move(*processed);
   }
   for (char c : result) {
     if (is_forbidden_domain_code_point(c)) return parse_failure("forbidden code point in domain");

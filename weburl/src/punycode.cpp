@@ -31,7 +31,9 @@ std::optional<std::vector<uint32_t>> punycode_decode(std::string_view input) {
   std::vector<uint32_t> output;
   size_t basic_end = input.rfind('-');
   size_t in = 0;
-  if (basic_end != std::string_view::npos) {
+  // The delimiter follows basic code points only; one in front of none is a digit, and no
+  // digit at that.
+  if (basic_end != std::string_view::npos && basic_end > 0) {
     for (size_t i = 0; i < basic_end; ++i) {
       if (static_cast<unsigned char>(input[i]) >= 0x80) return std::nullopt;
       output.push_back(static_cast<unsigned char>(input[i]));

@@ -47,6 +47,43 @@ TEST(UrlParse, TrustedHostForms) {
   }
 }
 
+// Hosts beyond ASCII are mapped before their labels are judged, and a label may mix other code
+// points with the ASCII symbols that hosts allow.
+TEST(UrlParse, InternationalHosts) {
+  struct Case {
+    const char* input;
+    const char* host;  // nullptr: the address does not parse
+  };
+  for (auto c : std::initializer_list<Case>{
+           {"http://xn--ls8h\u00ADla/", "xn--ls8hla"},  // a soft hyphen, which mapping drops
+           {"http://xn--ls8hla/", "xn--ls8hla"},
+           {"http://xn--\u216Bcom/", "xn--xiicom"},  // a roman numeral twelve: "xii"
+           {"http://xn--xiicom/", "xn--xiicom"},
+           {"http://xn--nxasmq6\uFF21\uFF22b/", "xn--nxasmq6abb"},  // full-width letters
+           {"http://xn--nxasmq6abb/", "xn--nxasmq6abb"},
+           {"http://XN--LS8H\u00ADLA/", "xn--ls8hla"},
+           {"http://\uFF58n--ls8hla/", "xn--ls8hla"},  // a full-width x
+           {"https://localhostq=\U0001F525", "xn--localhostq=-vr96j"},
+           {"http://=\u3007mp9le.com/", "xn--=mp9le-ps3e.com"},
+           {"http://a=\u00E9.b/", "xn--a=-cja.b"},
+           // An "xn--" label must be ASCII once mapped, and valid Punycode.
+           {"http://xn--\u00E9/", nullptr},
+           {"http://xn--ls8h\u00E9/", nullptr},
+           {"http://xn---bnz.\u00E9/", nullptr},  // a delimiter in front of no basic code point
+           {"http://xn--a.\u00E9/", nullptr},
+           {"http://a<\u00E9/", nullptr},  // the mapping allows '<', a host does not
+       }) {
+    SCOPED_TRACE(c.input);
+    auto url = weburl::parse(c.input);
+    if (!c.host) {
+      EXPECT_FALSE(url.has_value()) << url->host().value_or("");
+      continue;
+    }
+    ASSERT_TRUE(url.has_value()) << url.error().message;
+    EXPECT_EQ(url->host(), c.host);
+  }
+}
+
 TEST(UrlParse, SerializationAndOrigin) {
   auto url = weburl::parse("HTTPS://user:pw@APP.virel.test:443/a/./b/../c?q=1#frag");
   ASSERT_TRUE(url.has_value());
