@@ -115,10 +115,14 @@ def test_test_installer_records_its_arguments_with_any_environment(exit_code, fa
     path = tmp_path / "virel-setup.sh"
     path.write_bytes(harness.make_installer(exit_code=exit_code))
     path.chmod(0o755)
-    r = subprocess.run([str(path), "--quiet", "a b"], env={}, timeout=5)
+    given = tmp_path / "input"
+    given.write_text("")
+    with open(given, "rb") as stdin:
+        r = subprocess.run([str(path), "--quiet", "a b"], env={}, stdin=stdin, timeout=5)
     assert r.returncode == exit_code
     assert fake_log.records("installer") == [
-        {"prog": "installer", "argv": ["--quiet", "a b"], "argv0": str(path)}]
+        {"prog": "installer", "argv": ["--quiet", "a b"], "argv0": str(path),
+         "stdin": str(given.resolve())}]
 
 
 # -- the stand-in platform ----------------------------------------------------------------------
