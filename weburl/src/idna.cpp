@@ -108,6 +108,20 @@ bool kept_as_is(uint32_t cp) {
          (cp >= 0x31350 && cp <= 0x33479);
 }
 
+// Whether the text begins with a combining mark, which no label may; libidn2 says so of the first
+// code point alone.
+bool begins_with_combining_mark(std::string_view text) {
+  if (text.empty()) return false;
+  uint32_t first;
+  std::string alone(text.substr(0, decode_code_point(text, 0, first)));
+  char* out = nullptr;
+  int rc = idn2_lookup_u8(reinterpret_cast<const uint8_t*>(alone.c_str()),
+                          reinterpret_cast<uint8_t**>(&out),
+                          IDN2_TRANSITIONAL | IDN2_NO_ALABEL_ROUNDTRIP);
+  IdnText owned(out);
+  return rc == IDN2_LEADING_COMBINING;
+}
+
 // Mapping, normalization and validation of a run of code points beyond ASCII, into Unicode
 // text. libidn2's non-transitional mode adds the IDNA2008 code point checks, which refuse
 // symbols that UTS #46 admits, while its transitional mode applies the UTS #46 rules only; the
@@ -121,11 +135,28 @@ std::expected<std::string, ParseError> process_run(std::string_view original, bo
     if (piece.empty()) return {};
     bool joiner = piece.find("\xE2\x80\x8C") != std::string_view::npos ||
                   piece.find("\xE2\x80\x8D") != std::string_view::npos;
-    // Inside a label a '0' goes in front: it joins nothing and keeps a leading combining mark
-    // from being taken for one that begins the label.
-    int mode = joiner ? IDN2_NONTRANSITIONAL : IDN2_TRANSITIONAL;
+    if (!joiner) {
+      // libidn2 takes a piece for a whole label and would check the hyphens at its ends and in
+      // its third and fourth places, and take one that maps to "xn--" text for an A-label.
+      // Digits around it, which join nothing, keep those places out of the piece; whether the
+      // piece begins the label with a combining mark is then asked apart.
+      auto processed = lookup("000" + std::string(piece) + "0", IDN2_TRANSITIONAL);
+      if (!processed || !processed->starts_with("000") || !processed->ends_with('0')) {
+        return parse_failure("invalid international domain name");
+      }
+      std::string_view body = std::string_view(*processed).substr(3, processed->size() - 4);
+      if (starts_label && begins_with_combining_mark(body)) {
+        return parse_failure("invalid international domain name");
+      }
+      out += body;
+      return {};
+    }
+    // The non-transitional mode also applies the bidi rule to what it sees, so a joiner's piece
+    // gets no digits after it, and at the start of a label none in front either, unless it
+    // fails there: a '0' in front keeps a leading combining mark from being taken for one that
+    // begins the label.
     if (starts_label) {
-      auto processed = lookup(std::string(piece), mode);
+      auto processed = lookup(std::string(piece), IDN2_NONTRANSITIONAL);
       if (processed) {
         out += *processed;
         return {};
@@ -134,7 +165,7 @@ std::expected<std::string, ParseError> process_run(std::string_view original, bo
     // A piece that maps to ASCII text beginning with "xn--" is taken by libidn2 for an A-label
     // and refused; behind the '0' it is not, and one that maps to ASCII begins with no
     // combining mark, so at the start of a label that second try is only taken then.
-    auto processed = lookup("0" + std::string(piece), mode);
+    auto processed = lookup("0" + std::string(piece), IDN2_NONTRANSITIONAL);
     if (!processed || !processed->starts_with('0') ||
         (starts_label && (processed->size() < 2 || !is_ascii((*processed)[1])))) {
       return parse_failure("invalid international domain name");
@@ -166,9 +197,9 @@ std::expected<std::string, ParseError> process_run(std::string_view original, bo
 bool may_compose(char c) { return is_ascii_alpha(c) || c == '<' || c == '=' || c == '>'; }
 
 // UTS #46 processing of a label with code points beyond ASCII, into Unicode text. libidn2 sees
-// only the runs beyond ASCII, so that its hyphen and label length checks, which browsers do not
-// make, never apply. A run takes the ASCII character before it along when a combining mark may
-// join that.
+// only the runs beyond ASCII, so that its hyphen checks, which browsers do not make, never see
+// the label's ASCII, and its label length check only a run. A run takes the ASCII character
+// before it along when a combining mark may join that.
 std::expected<std::string, ParseError> process_label(std::string_view label) {
   std::string out;
   size_t i = 0;

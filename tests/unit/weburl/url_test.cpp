@@ -48,7 +48,7 @@ TEST(UrlParse, TrustedHostForms) {
 }
 
 // Hosts beyond ASCII are mapped before their labels are judged, and a label may mix other code
-// points with the ASCII symbols that hosts allow.
+// points with the ASCII symbols and hyphens that hosts allow.
 TEST(UrlParse, InternationalHosts) {
   struct Case {
     const char* input;
@@ -66,6 +66,10 @@ TEST(UrlParse, InternationalHosts) {
            {"https://localhostq=\U0001F525", "xn--localhostq=-vr96j"},
            {"http://=\u3007mp9le.com/", "xn--=mp9le-ps3e.com"},
            {"http://a=\u00E9.b/", "xn--a=-cja.b"},
+           // Hyphens that mapping makes are checked no more than typed ones.
+           {"http://\u00E9\uFF0D/", "xn----9fa"},
+           {"http://\uFF0Dx\u00E9/", "xn---x-cja"},
+           {"http://xn\uFF0D\uFF0Dls8hla/", "xn--ls8hla"},
            // An "xn--" label must be ASCII once mapped, and valid Punycode.
            {"http://xn--\u00E9/", nullptr},
            {"http://xn--ls8h\u00E9/", nullptr},
