@@ -1,12 +1,12 @@
 #include "installer_start.h"
 
 #include <gio/gio.h>
+#include <glib_owners.h>
 
 #include <memory>
 #include <utility>
 #include <vector>
 
-#include "glib_ptr.h"
 #include "os_error.h"
 
 namespace virel::shell {
@@ -26,15 +26,14 @@ std::expected<void, std::string> start_installer(const std::string& path, Instal
   }
   argv.push_back(nullptr);
 
-  GError* raw_error = nullptr;
+  glib::ErrorPtr error;
   // Dropping the last reference does not wait: GLib reaps the child when it ends.
-  GPtr<GSubprocess> child{
+  glib::Ptr<GSubprocess> child{
       g_subprocess_newv(argv.data(),
                         static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDIN_INHERIT |
                                                       G_SUBPROCESS_FLAGS_STDOUT_SILENCE |
                                                       G_SUBPROCESS_FLAGS_STDERR_SILENCE),
-                        &raw_error)};
-  ErrorPtr error{raw_error};
+                        glib::out(error))};
   if (!child) {
     // GLib sets the error whenever it gives no process.
     return std::unexpected("Failed to start installer: " + os_error_text(*error));

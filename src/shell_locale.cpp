@@ -1,6 +1,7 @@
 #include "shell_locale.h"
 
 #include <glib.h>
+#include <glib_owners.h>
 
 #include <array>
 #include <cstdlib>
@@ -101,8 +102,7 @@ std::string boot_language(const LocaleVariables& vars) {
   for (const auto* var : {&vars.lc_all, &vars.lc_messages, &vars.lang}) {
     if (!*var) continue;
     std::string_view code = before_first_of(**var, "_.-@");
-    std::unique_ptr<gchar, decltype(&g_free)> lower(
-        g_utf8_strdown(code.data(), static_cast<gssize>(code.size())), g_free);
+    glib::CharPtr lower(g_utf8_strdown(code.data(), static_cast<gssize>(code.size())));
     std::string_view result(lower.get());
     if (result.size() == 2) return std::string(result);
   }

@@ -1,6 +1,7 @@
 #include "tts.h"
 
 #include <gio/gio.h>
+#include <glib_owners.h>
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +9,6 @@
 #include <memory>
 #include <vector>
 
-#include "glib_ptr.h"
 #include "os_error.h"
 
 namespace virel::shell {
@@ -20,8 +20,8 @@ constexpr const char* kSpeechProgram = "spd-say";
 enum class Output { Inherit, Discard };
 
 // Starts a program found in PATH; standard input is always the shell's own.
-std::expected<GPtr<GSubprocess>, std::string> start(const std::vector<std::string>& args,
-                                                    Output output) {
+std::expected<glib::Ptr<GSubprocess>, std::string> start(const std::vector<std::string>& args,
+                                                         Output output) {
   std::vector<const char*> argv;
   for (const auto& arg : args) argv.push_back(arg.c_str());
   argv.push_back(nullptr);
@@ -31,9 +31,8 @@ std::expected<GPtr<GSubprocess>, std::string> start(const std::vector<std::strin
                                                    G_SUBPROCESS_FLAGS_STDOUT_SILENCE |
                                                    G_SUBPROCESS_FLAGS_STDERR_SILENCE)
                    : G_SUBPROCESS_FLAGS_STDIN_INHERIT;
-  GError* raw_error = nullptr;
-  GPtr<GSubprocess> child{g_subprocess_newv(argv.data(), flags, &raw_error)};
-  ErrorPtr error{raw_error};
+  glib::ErrorPtr error;
+  glib::Ptr<GSubprocess> child{g_subprocess_newv(argv.data(), flags, glib::out(error))};
   if (!child) return std::unexpected(os_error_text(*error));
   return child;
 }
@@ -42,9 +41,8 @@ std::expected<GPtr<GSubprocess>, std::string> start(const std::vector<std::strin
 bool run_to_end(const std::vector<std::string>& args, Output output) {
   auto child = start(args, output);
   if (!child) return false;
-  GError* raw_error = nullptr;
-  bool waited = g_subprocess_wait(child->get(), nullptr, &raw_error);
-  ErrorPtr error{raw_error};
+  glib::ErrorPtr error;  // a failed wait counts as a failed run
+  bool waited = g_subprocess_wait(child->get(), nullptr, glib::out(error));
   return waited && g_subprocess_get_successful(child->get());
 }
 

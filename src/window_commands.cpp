@@ -1,6 +1,7 @@
 #include "window_commands.h"
 
 #include <gio/gio.h>
+#include <glib_owners.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,7 +9,6 @@
 #include <memory>
 #include <string>
 
-#include "glib_ptr.h"
 #include "os_error.h"
 #include "prologue.h"
 #include "same_host.h"
@@ -163,11 +163,11 @@ CommandReply virel_open_app_window(const PageCommandCall& call) {
 
   std::string argument = address->href();
   const gchar* argv[] = {program->c_str(), argument.c_str(), nullptr};
-  GError* raw_error = nullptr;
+  glib::ErrorPtr error;
   // The second shell lives on its own: the last reference goes at once, and GLib reaps the
   // child whenever it ends.
-  GPtr<GSubprocess> child{g_subprocess_newv(argv, G_SUBPROCESS_FLAGS_STDIN_INHERIT, &raw_error)};
-  ErrorPtr error{raw_error};
+  glib::Ptr<GSubprocess> child{
+      g_subprocess_newv(argv, G_SUBPROCESS_FLAGS_STDIN_INHERIT, glib::out(error))};
   if (!child) return std::unexpected(os_error_text(*error));
   return Json(nullptr);
 }

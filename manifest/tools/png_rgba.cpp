@@ -1,6 +1,7 @@
 // Build-time tool: writes the RGBA pixels of a PNG, row by row from the top, 8 bits a channel.
 // Usage: png_rgba INPUT.png WIDTH HEIGHT OUTPUT
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <glib_owners.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -8,11 +9,6 @@
 #include <string>
 
 namespace {
-
-template <class T>
-using GPtr = std::unique_ptr<T, decltype([](T* p) {
-                               if (p) g_object_unref(p);
-                             })>;
 
 int fail(const std::string& message) {
   std::fprintf(stderr, "png_rgba: %s\n", message.c_str());
@@ -26,12 +22,11 @@ int main(int argc, char** argv) {
   const int want_width = std::atoi(argv[2]);
   const int want_height = std::atoi(argv[3]);
 
-  GError* raw_error = nullptr;
-  GPtr<GdkPixbuf> loaded{gdk_pixbuf_new_from_file(argv[1], &raw_error)};
-  std::unique_ptr<GError, decltype(&g_error_free)> error(raw_error, g_error_free);
+  glib::ErrorPtr error;
+  glib::Ptr<GdkPixbuf> loaded{gdk_pixbuf_new_from_file(argv[1], glib::out(error))};
   if (!loaded) return fail(std::string(argv[1]) + ": " + (error ? error->message : "unreadable"));
   // Pixels without alpha get an opaque one, so the output is always four channels.
-  GPtr<GdkPixbuf> pixbuf{gdk_pixbuf_add_alpha(loaded.get(), FALSE, 0, 0, 0)};
+  glib::Ptr<GdkPixbuf> pixbuf{gdk_pixbuf_add_alpha(loaded.get(), FALSE, 0, 0, 0)};
   if (!pixbuf) return fail("cannot add an alpha channel");
   const int width = gdk_pixbuf_get_width(pixbuf.get());
   const int height = gdk_pixbuf_get_height(pixbuf.get());

@@ -14,8 +14,8 @@ std::string describe_json(const Json& v);
 std::string invalid_type(const Json& v, std::string_view expected);
 
 // The value under `key` (null included), nothing when absent, or the bytes-payload error.
-Arg<const Json*> find_argument(const PageCommandCall& call, std::string_view key);
+Result<const Json*> find_argument(const PageCommandCall& call, std::string_view key);
 // As find_argument, with a missing key as the reader's error.
-Arg<const Json*> find_required_argument(const PageCommandCall& call, std::string_view key);
+Result<const Json*> find_required_argument(const PageCommandCall& call, std::string_view key);
 
 }  // namespace webshell

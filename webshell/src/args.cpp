@@ -32,7 +32,7 @@ std::string invalid_type(const Json& v, std::string_view expected) {
   return "invalid type: " + describe_json(v) + ", expected " + std::string(expected);
 }
 
-Arg<const Json*> find_argument(const PageCommandCall& call, std::string_view key) {
+Result<const Json*> find_argument(const PageCommandCall& call, std::string_view key) {
   if (std::holds_alternative<BytesPayload>(call.payload)) {
     return std::unexpected(invalid_args(call.command, key,
                                         "command " + call.command + " expected a value for key " +
@@ -46,7 +46,7 @@ Arg<const Json*> find_argument(const PageCommandCall& call, std::string_view key
   return &*it;
 }
 
-Arg<const Json*> find_required_argument(const PageCommandCall& call, std::string_view key) {
+Result<const Json*> find_required_argument(const PageCommandCall& call, std::string_view key) {
   auto v = find_argument(call, key);
   if (v && !*v) {
     return std::unexpected(
@@ -59,7 +59,8 @@ Arg<const Json*> find_required_argument(const PageCommandCall& call, std::string
 namespace {
 
 template <class T, class Read>
-Arg<std::optional<T>> read_optional(const PageCommandCall& call, std::string_view key, Read read) {
+Result<std::optional<T>> read_optional(const PageCommandCall& call, std::string_view key,
+                                       Read read) {
   auto v = find_argument(call, key);
   if (!v) return std::unexpected(v.error());
   if (!*v || (*v)->is_null()) return std::nullopt;
@@ -68,19 +69,19 @@ Arg<std::optional<T>> read_optional(const PageCommandCall& call, std::string_vie
   return std::optional<T>(std::move(*value));
 }
 
-Arg<std::string> read_string(const Json& v) {
+Result<std::string> read_string(const Json& v) {
   if (!v.is_string()) return std::unexpected(invalid_type(v, "a string"));
   return v.get<std::string>();
 }
 
-Arg<double> read_f64(const Json& v) {
+Result<double> read_f64(const Json& v) {
   if (!v.is_number()) return std::unexpected(invalid_type(v, "f64"));
   return v.get<double>();
 }
 
 // Every number is taken as the nearest float; beyond the float range that is an infinity, as an
 // IEEE conversion gives, and the command's own limits decide what it means.
-Arg<float> read_f32(const Json& v) {
+Result<float> read_f32(const Json& v) {
   if (!v.is_number()) return std::unexpected(invalid_type(v, "f32"));
   double d = v.get<double>();
   float sign = d < 0 ? -1.0f : 1.0f;
@@ -93,7 +94,7 @@ Arg<float> read_f32(const Json& v) {
   return static_cast<float>(d);
 }
 
-Arg<std::uint64_t> read_u64(const Json& v) {
+Result<std::uint64_t> read_u64(const Json& v) {
   if (v.is_number_unsigned()) return v.get<std::uint64_t>();
   if (v.is_number_integer()) {
     return std::unexpected("invalid value: " + describe_json(v) + ", expected u64");
@@ -102,7 +103,7 @@ Arg<std::uint64_t> read_u64(const Json& v) {
 }
 
 template <class T, class Read>
-Arg<T> read_required(const PageCommandCall& call, std::string_view key, Read read) {
+Result<T> read_required(const PageCommandCall& call, std::string_view key, Read read) {
   auto v = find_required_argument(call, key);
   if (!v) return std::unexpected(v.error());
   auto value = read(**v);
@@ -117,27 +118,29 @@ std::string invalid_args(std::string_view command, std::string_view key, std::st
          "`: " + std::string(reason);
 }
 
-Arg<std::string> require_string(const PageCommandCall& call, std::string_view key) {
+Result<std::string> require_string(const PageCommandCall& call, std::string_view key) {
   return read_required<std::string>(call, key, read_string);
 }
 
-Arg<std::uint64_t> require_u64(const PageCommandCall& call, std::string_view key) {
+Result<std::uint64_t> require_u64(const PageCommandCall& call, std::string_view key) {
   return read_required<std::uint64_t>(call, key, read_u64);
 }
 
-Arg<std::optional<std::string>> optional_string(const PageCommandCall& call, std::string_view key) {
+Result<std::optional<std::string>> optional_string(const PageCommandCall& call,
+                                                   std::string_view key) {
   return read_optional<std::string>(call, key, read_string);
 }
 
-Arg<std::optional<double>> optional_f64(const PageCommandCall& call, std::string_view key) {
+Result<std::optional<double>> optional_f64(const PageCommandCall& call, std::string_view key) {
   return read_optional<double>(call, key, read_f64);
 }
 
-Arg<std::optional<float>> optional_f32(const PageCommandCall& call, std::string_view key) {
+Result<std::optional<float>> optional_f32(const PageCommandCall& call, std::string_view key) {
   return read_optional<float>(call, key, read_f32);
 }
 
-Arg<std::optional<std::uint64_t>> optional_u64(const PageCommandCall& call, std::string_view key) {
+Result<std::optional<std::uint64_t>> optional_u64(const PageCommandCall& call,
+                                                  std::string_view key) {
   return read_optional<std::uint64_t>(call, key, read_u64);
 }
 

@@ -19,7 +19,8 @@ constexpr bool sorted_and_unique(std::span<const CoreCommand> table) {
 
 // An optional reader's value made required: absent or null is the missing-key error.
 template <class T>
-Arg<T> required(Arg<std::optional<T>> value, const PageCommandCall& call, std::string_view key) {
+Result<T> required(Result<std::optional<T>> value, const PageCommandCall& call,
+                   std::string_view key) {
   if (!value) return std::unexpected(value.error());
   if (!*value) {
     return std::unexpected(

@@ -156,7 +156,8 @@ std::optional<std::string> base_directory(std::string_view name, std::string_vie
 
 namespace {
 
-Arg<std::vector<std::string>> require_strings(const PageCommandCall& call, std::string_view key) {
+Result<std::vector<std::string>> require_strings(const PageCommandCall& call,
+                                                 std::string_view key) {
   auto fail = [&](std::string reason) {
     return std::unexpected(invalid_args(call.command, key, reason));
   };

@@ -8,7 +8,7 @@ namespace webshell {
 namespace {
 
 // Null counts as absent for these readers, as for the optional ones.
-Arg<const Json*> lookup(const PageCommandCall& call, std::string_view key) {
+Result<const Json*> lookup(const PageCommandCall& call, std::string_view key) {
   auto v = find_argument(call, key);
   if (v && *v && (*v)->is_null()) return nullptr;
   return v;
@@ -27,21 +27,21 @@ std::optional<std::uint64_t> as_count(const Json& v) {
   return std::nullopt;
 }
 
-Arg<std::uint64_t> read_count(const PageCommandCall& call, std::string_view key, const Json& v,
-                              std::string_view what) {
+Result<std::uint64_t> read_count(const PageCommandCall& call, std::string_view key, const Json& v,
+                                 std::string_view what) {
   if (auto n = as_count(v)) return *n;
   return std::unexpected(invalid_args(call.command, key, invalid_type(v, what)));
 }
 
 }  // namespace
 
-Arg<ResourceId> require_id(const PageCommandCall& call, std::string_view key) {
+Result<ResourceId> require_id(const PageCommandCall& call, std::string_view key) {
   auto v = find_required_argument(call, key);
   if (!v) return std::unexpected(v.error());
   return read_count(call, key, **v, "a resource id");
 }
 
-Arg<std::optional<ResourceId>> optional_id(const PageCommandCall& call, std::string_view key) {
+Result<std::optional<ResourceId>> optional_id(const PageCommandCall& call, std::string_view key) {
   auto v = lookup(call, key);
   if (!v) return std::unexpected(v.error());
   if (!*v) return std::nullopt;
@@ -50,7 +50,7 @@ Arg<std::optional<ResourceId>> optional_id(const PageCommandCall& call, std::str
   return *id;
 }
 
-Arg<std::vector<ResourceId>> require_ids(const PageCommandCall& call, std::string_view key) {
+Result<std::vector<ResourceId>> require_ids(const PageCommandCall& call, std::string_view key) {
   auto v = find_required_argument(call, key);
   if (!v) return std::unexpected(v.error());
   const Json& value = **v;
@@ -69,7 +69,7 @@ Arg<std::vector<ResourceId>> require_ids(const PageCommandCall& call, std::strin
   return ids;
 }
 
-Arg<bool> require_bool(const PageCommandCall& call, std::string_view key) {
+Result<bool> require_bool(const PageCommandCall& call, std::string_view key) {
   auto v = find_required_argument(call, key);
   if (!v) return std::unexpected(v.error());
   if (!(*v)->is_boolean()) {
@@ -78,7 +78,7 @@ Arg<bool> require_bool(const PageCommandCall& call, std::string_view key) {
   return (*v)->get<bool>();
 }
 
-Arg<std::optional<bool>> optional_bool(const PageCommandCall& call, std::string_view key) {
+Result<std::optional<bool>> optional_bool(const PageCommandCall& call, std::string_view key) {
   if (!has_argument(call, key)) {
     auto v = lookup(call, key);  // still reports a bytes payload
     if (!v) return std::unexpected(v.error());
@@ -89,13 +89,13 @@ Arg<std::optional<bool>> optional_bool(const PageCommandCall& call, std::string_
   return *flag;
 }
 
-Arg<std::uint64_t> require_count(const PageCommandCall& call, std::string_view key) {
+Result<std::uint64_t> require_count(const PageCommandCall& call, std::string_view key) {
   auto v = find_required_argument(call, key);
   if (!v) return std::unexpected(v.error());
   return read_count(call, key, **v, "a whole number of 0 or more");
 }
 
-Arg<std::vector<std::uint8_t>> require_bytes(const PageCommandCall& call, std::string_view key) {
+Result<std::vector<std::uint8_t>> require_bytes(const PageCommandCall& call, std::string_view key) {
   auto v = find_required_argument(call, key);
   if (!v) return std::unexpected(v.error());
   const Json& value = **v;

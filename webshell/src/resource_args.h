@@ -12,16 +12,16 @@
 
 namespace webshell {
 
-Arg<ResourceId> require_id(const PageCommandCall& call, std::string_view key);
+Result<ResourceId> require_id(const PageCommandCall& call, std::string_view key);
 // Absent or null gives none.
-Arg<std::optional<ResourceId>> optional_id(const PageCommandCall& call, std::string_view key);
+Result<std::optional<ResourceId>> optional_id(const PageCommandCall& call, std::string_view key);
 // One id, or an array of ids.
-Arg<std::vector<ResourceId>> require_ids(const PageCommandCall& call, std::string_view key);
-Arg<bool> require_bool(const PageCommandCall& call, std::string_view key);
-Arg<std::optional<bool>> optional_bool(const PageCommandCall& call, std::string_view key);
-Arg<std::uint64_t> require_count(const PageCommandCall& call, std::string_view key);
+Result<std::vector<ResourceId>> require_ids(const PageCommandCall& call, std::string_view key);
+Result<bool> require_bool(const PageCommandCall& call, std::string_view key);
+Result<std::optional<bool>> optional_bool(const PageCommandCall& call, std::string_view key);
+Result<std::uint64_t> require_count(const PageCommandCall& call, std::string_view key);
 // An array of integers 0 to 255.
-Arg<std::vector<std::uint8_t>> require_bytes(const PageCommandCall& call, std::string_view key);
+Result<std::vector<std::uint8_t>> require_bytes(const PageCommandCall& call, std::string_view key);
 // Whether the call's arguments name `key` with a value other than null.
 bool has_argument(const PageCommandCall& call, std::string_view key);
 

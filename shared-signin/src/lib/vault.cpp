@@ -1,21 +1,12 @@
 #include "virel/signin/vault.h"
 
+#include <glib_owners.h>
 #include <libsecret/secret.h>
 
 #include "lib/text.h"
 
 namespace virel::signin {
 namespace {
-
-struct GErrorFree {
-  void operator()(GError* e) const { g_error_free(e); }
-};
-using ErrorPtr = std::unique_ptr<GError, GErrorFree>;
-
-struct HashTableUnref {
-  void operator()(GHashTable* t) const { g_hash_table_unref(t); }
-};
-using AttributesPtr = std::unique_ptr<GHashTable, HashTableUnref>;
 
 struct SecretValueUnref {
   void operator()(SecretValue* v) const { secret_value_unref(v); }
@@ -36,8 +27,8 @@ const SecretSchema* entry_schema() {
 }
 
 // The table borrows the name texts, which outlive every call that uses it.
-AttributesPtr entry_attributes(const VaultNames& names) {
-  AttributesPtr table{g_hash_table_new(g_str_hash, g_str_equal)};
+glib::HashTablePtr entry_attributes(const VaultNames& names) {
+  glib::HashTablePtr table{g_hash_table_new(g_str_hash, g_str_equal)};
   g_hash_table_insert(table.get(), const_cast<char*>("service"),
                       const_cast<char*>(names.service.c_str()));
   g_hash_table_insert(table.get(), const_cast<char*>("username"),
@@ -45,18 +36,14 @@ AttributesPtr entry_attributes(const VaultNames& names) {
   return table;
 }
 
-VaultError store_error(GError* raw) {
-  ErrorPtr error{raw};
+VaultError store_error(const glib::ErrorPtr& error) {
   return VaultError{error && error->message ? error->message : "secret store failure"};
 }
 
 }  // namespace
 
 struct VaultEntry::Service {
-  struct Unref {
-    void operator()(SecretService* s) const { g_object_unref(s); }
-  };
-  std::unique_ptr<SecretService, Unref> service;
+  glib::Ptr<SecretService> service;
 };
 
 VaultNames vault_names() { return VaultNames{"virel.desktop.signin", "shared"}; }
@@ -65,19 +52,20 @@ VaultEntry::VaultEntry(VaultNames names, std::shared_ptr<Service> service)
     : names_(std::move(names)), service_(std::move(service)) {}
 
 std::expected<VaultEntry, VaultError> open_vault_entry(const VaultNames& names) {
-  GError* error = nullptr;
-  SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
+  glib::ErrorPtr error;
+  glib::Ptr<SecretService> service{
+      secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, glib::out(error))};
   if (!service) return std::unexpected(store_error(error));
   auto owned = std::make_shared<VaultEntry::Service>();
-  owned->service.reset(service);
+  owned->service = std::move(service);
   return VaultEntry(names, std::move(owned));
 }
 
 std::expected<std::optional<std::string>, VaultError> VaultEntry::secret() const {
   const auto attributes = entry_attributes(names_);
-  GError* error = nullptr;
+  glib::ErrorPtr error;
   SecretValuePtr value{secret_service_lookup_sync(service_->service.get(), entry_schema(),
-                                                  attributes.get(), nullptr, &error)};
+                                                  attributes.get(), nullptr, glib::out(error))};
   if (error) return std::unexpected(store_error(error));
   if (!value) return std::optional<std::string>{};
   // Raw bytes rather than the text getter: that one hides items of another content type, which
@@ -94,10 +82,10 @@ std::expected<void, VaultError> VaultEntry::set_secret(std::string_view text) co
   SecretValuePtr value{
       secret_value_new(text.data(), static_cast<gssize>(text.size()), "text/plain")};
   const std::string label = names_.service + " (" + names_.user + ")";
-  GError* error = nullptr;
+  glib::ErrorPtr error;
   if (!secret_service_store_sync(service_->service.get(), entry_schema(), attributes.get(),
                                  SECRET_COLLECTION_DEFAULT, label.c_str(), value.get(), nullptr,
-                                 &error)) {
+                                 glib::out(error))) {
     return std::unexpected(store_error(error));
   }
   return {};
@@ -105,10 +93,10 @@ std::expected<void, VaultError> VaultEntry::set_secret(std::string_view text) co
 
 std::expected<void, VaultError> VaultEntry::remove() const {
   const auto attributes = entry_attributes(names_);
-  GError* error = nullptr;
+  glib::ErrorPtr error;
   // False without an error means there was nothing to remove.
   secret_service_clear_sync(service_->service.get(), entry_schema(), attributes.get(), nullptr,
-                            &error);
+                            glib::out(error));
   if (error) return std::unexpected(store_error(error));
   return {};
 }

@@ -107,49 +107,49 @@ class State:
 STATE = State()
 
 
-def matches(agent: Agent, spec: dict) -> bool:
+def matches(agent: Agent, match: dict) -> bool:
     if not agent.alive():
         return False
-    if spec.get("href_prefix") is not None and not agent.href.startswith(spec["href_prefix"]):
+    if match.get("href_prefix") is not None and not agent.href.startswith(match["href_prefix"]):
         return False
-    if spec.get("href_regex") is not None and not re.search(spec["href_regex"], agent.href):
+    if match.get("href_regex") is not None and not re.search(match["href_regex"], agent.href):
         return False
-    if spec.get("label") is not None and agent.label != spec["label"]:
+    if match.get("label") is not None and agent.label != match["label"]:
         return False
-    if spec.get("top") is not None and agent.top != bool(spec["top"]):
+    if match.get("top") is not None and agent.top != bool(match["top"]):
         return False
-    return agent.seq > int(spec.get("after", 0))
+    return agent.seq > int(match.get("after", 0))
 
 
-def newest_match(spec: dict) -> Agent | None:
-    found = [a for a in STATE.agents.values() if matches(a, spec)]
+def newest_match(match: dict) -> Agent | None:
+    found = [a for a in STATE.agents.values() if matches(a, match)]
     return max(found, key=lambda a: a.seq) if found else None
 
 
-def describe(spec: dict) -> str:
+def describe(match: dict) -> str:
     keys = ("href_prefix", "href_regex", "label", "top", "after")
-    return ", ".join(f"{k}={spec[k]!r}" for k in keys if spec.get(k) is not None) or "any page"
+    return ", ".join(f"{k}={match[k]!r}" for k in keys if match.get(k) is not None) or "any page"
 
 
-def timeout_of(spec: dict) -> float:
-    return min(float(spec.get("timeout", 10.0)), MAX_RUN_TIMEOUT_S)
+def timeout_of(match: dict) -> float:
+    return min(float(match.get("timeout", 10.0)), MAX_RUN_TIMEOUT_S)
 
 
-def run_script(spec: dict) -> tuple[int, dict]:
-    deadline = time.monotonic() + timeout_of(spec)
+def run_script(match: dict) -> tuple[int, dict]:
+    deadline = time.monotonic() + timeout_of(match)
     with STATE.cond:
         while True:
-            agent = newest_match(spec)
+            agent = newest_match(match)
             if agent is None:
                 left = deadline - time.monotonic()
                 if left <= 0:
                     known = [f"{a.href} ({a.label}, {'alive' if a.alive() else 'gone'})"
                              for a in STATE.agents.values()]
-                    return 504, {"error": f"no live agent for {describe(spec)}; agents: {known}"}
+                    return 504, {"error": f"no live agent for {describe(match)}; agents: {known}"}
                 STATE.cond.wait(min(left, 0.25))
                 continue
             job_id = next(STATE.job_seq)
-            job = {"job": job_id, "script": str(spec["script"])}
+            job = {"job": job_id, "script": str(match["script"])}
             agent.jobs.append(job)
             STATE.cond.notify_all()
             while job_id not in STATE.results:
@@ -169,13 +169,13 @@ def run_script(spec: dict) -> tuple[int, dict]:
                 return 200, STATE.results.pop(job_id)
 
 
-def wait_agent(spec: dict) -> tuple[int, dict]:
-    deadline = time.monotonic() + timeout_of(spec)
+def wait_agent(match: dict) -> tuple[int, dict]:
+    deadline = time.monotonic() + timeout_of(match)
     with STATE.cond:
-        while (agent := newest_match(spec)) is None:
+        while (agent := newest_match(match)) is None:
             left = deadline - time.monotonic()
             if left <= 0:
-                return 504, {"error": f"no agent appeared for {describe(spec)}"}
+                return 504, {"error": f"no agent appeared for {describe(match)}"}
             STATE.cond.wait(min(left, 0.25))
         return 200, agent.view()
 

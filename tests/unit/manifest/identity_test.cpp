@@ -1,4 +1,5 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <glib_owners.h>
 #include <gtest/gtest.h>
 #include <manifest/application_context.h>
 #include <manifest/identity.h>
@@ -72,9 +73,8 @@ TEST(Identity, WindowIconIsThePixelsOfTheSmallestIcon) {
   EXPECT_EQ(icon.height, 32u);
   ASSERT_EQ(icon.rgba.size(), 4096u);
 
-  GError* error = nullptr;
-  std::unique_ptr<GdkPixbuf, decltype(&g_object_unref)> png(
-      gdk_pixbuf_new_from_file(ICON_32_PNG, &error), g_object_unref);
+  glib::ErrorPtr error;
+  glib::Ptr<GdkPixbuf> png(gdk_pixbuf_new_from_file(ICON_32_PNG, glib::out(error)));
   ASSERT_TRUE(png) << (error ? error->message : "");
   ASSERT_TRUE(gdk_pixbuf_get_has_alpha(png.get()));
   const guchar* pixels = gdk_pixbuf_read_pixels(png.get());

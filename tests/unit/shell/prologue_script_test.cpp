@@ -1,5 +1,6 @@
 // The prologue as a script engine reads it: every text comes back exactly, in strict code.
 #include <glib.h>
+#include <glib_owners.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -20,11 +21,10 @@ std::string run_in_node(const std::string& body) {
   gchar* out = nullptr;
   gchar* err = nullptr;
   gint status = 0;
-  GError* error = nullptr;
+  glib::ErrorPtr error;
   bool ran = g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_DEFAULT, nullptr,
-                          nullptr, &out, &err, &status, &error);
-  std::unique_ptr<gchar, decltype(&g_free)> out_owned(out, g_free), err_owned(err, g_free);
-  std::unique_ptr<GError, decltype(&g_error_free)> error_owned(error, g_error_free);
+                          nullptr, &out, &err, &status, glib::out(error));
+  glib::CharPtr out_owned(out), err_owned(err);
   EXPECT_TRUE(ran) << (error ? error->message : "");
   EXPECT_TRUE(g_spawn_check_wait_status(status, nullptr)) << (err ? err : "");
   return out ? out : "";

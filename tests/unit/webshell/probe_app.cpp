@@ -11,12 +11,6 @@ namespace probe {
 
 using webshell::Json;
 
-struct Unref {
-  void operator()(gpointer p) const { g_object_unref(p); }
-};
-template <class T>
-using GPtr = std::unique_ptr<T, Unref>;
-
 namespace {
 
 std::vector<std::uint8_t>& stored_page() {
@@ -79,21 +73,18 @@ PageValue run_js(const webshell::WindowHandle& window, const std::string& body,
         [](GObject* source, GAsyncResult* result, gpointer data) {
           std::unique_ptr<std::shared_ptr<Answer>> holder(
               static_cast<std::shared_ptr<Answer>*>(data));
-          GError* error = nullptr;
-          JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
-              WEBKIT_WEB_VIEW(source), result, &error);
+          glib::ErrorPtr error;
+          glib::Ptr<JSCValue> value(webkit_web_view_call_async_javascript_function_finish(
+              WEBKIT_WEB_VIEW(source), result, glib::out(error)));
           if (!value) {
             (*holder)->set_value(PageValue{{"js_error", error ? error->message : "no value"}});
-            g_clear_error(&error);
             return;
           }
           PageValue out = nullptr;
-          if (!jsc_value_is_undefined(value)) {
-            char* text = jsc_value_to_json(value, 0);
-            out = text ? PageValue::parse(text, nullptr, false) : PageValue(nullptr);
-            g_free(text);
+          if (!jsc_value_is_undefined(value.get())) {
+            glib::CharPtr text(jsc_value_to_json(value.get(), 0));
+            out = text ? PageValue::parse(text.get(), nullptr, false) : PageValue(nullptr);
           }
-          g_object_unref(value);
           (*holder)->set_value(std::move(out));
         },
         new std::shared_ptr<Answer>(answer));
@@ -132,21 +123,15 @@ PageValue control(const std::string& call, const PageValue& body) {
       soup_message_new("POST", (std::string(base) + "/" + call).c_str()));
   if (!message) return PageValue{{"control_error", "bad control address"}};
   std::string text = body.dump();
-  GBytes* request = g_bytes_new(text.data(), text.size());
-  soup_message_set_request_body_from_bytes(message.get(), "application/json", request);
-  g_bytes_unref(request);
-  GError* error = nullptr;
-  GBytes* reply = soup_session_send_and_read(session.get(), message.get(), nullptr, &error);
-  if (!reply) {
-    PageValue failed{{"control_error", error ? error->message : "no reply"}};
-    g_clear_error(&error);
-    return failed;
-  }
+  glib::BytesPtr request(g_bytes_new(text.data(), text.size()));
+  soup_message_set_request_body_from_bytes(message.get(), "application/json", request.get());
+  glib::ErrorPtr error;
+  glib::BytesPtr reply(
+      soup_session_send_and_read(session.get(), message.get(), nullptr, glib::out(error)));
+  if (!reply) return PageValue{{"control_error", error ? error->message : "no reply"}};
   gsize size = 0;
-  const char* data = static_cast<const char*>(g_bytes_get_data(reply, &size));
-  PageValue answer = PageValue::parse(std::string_view(data, size), nullptr, false);
-  g_bytes_unref(reply);
-  return answer;
+  const char* data = static_cast<const char*>(g_bytes_get_data(reply.get(), &size));
+  return PageValue::parse(std::string_view(data, size), nullptr, false);
 }
 
 }  // namespace probe

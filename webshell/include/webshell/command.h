@@ -20,7 +20,7 @@ namespace webshell {
 
 // The value a command answers with: a JSON value, or an error text that rejects the page's
 // promise with exactly that text.
-using CommandReply = std::expected<Json, std::string>;
+using CommandReply = Result<Json>;
 
 // Answered exactly once, from any thread; the answer is carried to the main thread. A slot
 // dropped unanswered rejects the call, so no page promise is left pending.
@@ -64,16 +64,16 @@ using CommandHandler = std::function<bool(PageCommandCall&)>;
 
 // Argument readers. Their errors are the full invalid-argument text:
 // "invalid args `KEY` for command `COMMAND`: " + reason.
-template <class T>
-using Arg = std::expected<T, std::string>;
 
-Arg<std::string> require_string(const PageCommandCall& call, std::string_view key);
-Arg<std::optional<std::string>> optional_string(const PageCommandCall& call, std::string_view key);
-Arg<std::optional<double>> optional_f64(const PageCommandCall& call, std::string_view key);
+Result<std::string> require_string(const PageCommandCall& call, std::string_view key);
+Result<std::optional<std::string>> optional_string(const PageCommandCall& call,
+                                                   std::string_view key);
+Result<std::optional<double>> optional_f64(const PageCommandCall& call, std::string_view key);
 // Any number, as the nearest float; beyond the float range, an infinity.
-Arg<std::optional<float>> optional_f32(const PageCommandCall& call, std::string_view key);
-Arg<std::optional<std::uint64_t>> optional_u64(const PageCommandCall& call, std::string_view key);
-Arg<std::uint64_t> require_u64(const PageCommandCall& call, std::string_view key);
+Result<std::optional<float>> optional_f32(const PageCommandCall& call, std::string_view key);
+Result<std::optional<std::uint64_t>> optional_u64(const PageCommandCall& call,
+                                                  std::string_view key);
+Result<std::uint64_t> require_u64(const PageCommandCall& call, std::string_view key);
 
 // The calling window, or "current webview is not a WebviewWindow".
 Result<WindowHandle> calling_window(const PageCommandCall& call);
