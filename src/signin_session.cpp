@@ -36,8 +36,6 @@ std::expected<std::string, Status> hand_off(signin::SharedStore& store,
   if (!*read) return std::unexpected(Status::NoRecord);
   const signin::SharedRecord& record = **read;
 
-  // Renewed before each exchange: two slow ones can outlast the lock's 20 s of freshness.
-  (void)lock->touch();
   auto pair = signin::refresh_session(store.http, record.refresh_token);
   if (!pair) {
     if (pair.error() != signin::NetFailure::Rejected) return std::unexpected(Status::Offline);
@@ -51,7 +49,6 @@ std::expected<std::string, Status> hand_off(signin::SharedStore& store,
     return std::unexpected(Status::NoVault);
   }
 
-  (void)lock->touch();
   auto ticket = signin::request_ticket(store.http, pair->token);
   if (!ticket) {
     if (ticket.error() != signin::NetFailure::Rejected) return std::unexpected(Status::Offline);

@@ -5,7 +5,9 @@ from __future__ import annotations
 
 import json
 import os
+import stat
 import time
+from pathlib import Path
 
 import pytest
 
@@ -81,3 +83,32 @@ def test_actions_print_one_line_and_exit(signin, prepare, args, env, out, err, s
         assert signin.stamp() == stamp
     if "busy" in err:
         assert got[3] >= 3
+
+
+def default_dir_name(home: str) -> str:
+    """The store directory's name in the temporary directory, for a HOME."""
+    h = 0x84222325
+    for b in home.encode():
+        h = ((h ^ b) * 0x1B3) & 0xFFFFFFFF
+    return f"virel-signin-{h:08x}"
+
+
+def test_a_link_planted_as_the_store_directory_is_refused_and_its_target_untouched(signin):
+    # Without a runtime directory the store lives in the temporary directory, where another
+    # user can make its name first: here a link to a directory of someone else's.
+    env = {"VIREL_SIGNIN_DIR": None, "XDG_RUNTIME_DIR": ""}
+    record = signin.seed()
+    victim = signin.tmp / "victim"
+    victim.mkdir()
+    victim.chmod(0o755)
+    names = program_env(signin.tmp / "env", signin.env(**env))
+    link = Path(names["TMPDIR"]) / default_dir_name(names["HOME"])
+    link.symlink_to(victim, target_is_directory=True)
+
+    got = run_action(signin, [SIGNOUT], **env)
+    assert got[:3] == ("", "shared sign-in: sign-out failed (busy)\n", 2)
+    assert stat.S_IMODE(victim.stat().st_mode) == 0o755
+    assert list(victim.iterdir()) == []
+    assert link.is_symlink()
+    assert signin.record() == record
+    assert signin.platform.requests(path="/api/auth/logout") == []

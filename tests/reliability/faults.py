@@ -58,6 +58,13 @@ class PrivateKeyring:
                         check=False, env=os.environ | self.env)
         return "/collection/" in r.stdout
 
+    def stop_keyring(self) -> None:
+        """Freezes the keyring: calls to it wait for an answer that does not come."""
+        self.keyring.send_signal(signal.SIGSTOP)
+
+    def resume_keyring(self) -> None:
+        self.keyring.send_signal(signal.SIGCONT)
+
     def kill_keyring(self) -> None:
         if self.keyring.poll() is None:
             self.keyring.send_signal(signal.SIGKILL)

@@ -15,6 +15,8 @@ import records
 from harness import BUILT_IN_START
 
 LOG = "[virel-signin] "
+STALE_S = 20.0
+LOCK_WAIT_S = 3.0
 HANDOFF_BOUND_S = 3 + 8 + 8 + 5  # lock wait, two exchanges, and a start-up's slack
 MINT_BOUND_S = 3 + 8 + 8 + 5
 
@@ -39,6 +41,11 @@ HANDOFF_CASES = [
     ("ticket-403", ("/api/sso/ticket", "403"), "refused", "removed"),
     ("ticket-slow", ("/api/sso/ticket", "slow"), "offline", "rotated"),
     ("ticket-empty-array", ("/api/sso/ticket", "empty-array"), "offline", "rotated"),
+    # The ticket request goes out on the connection that the refresh used before it.
+    ("ticket-reply-lost", ("/api/sso/ticket", "lost-reply"), "offline", "rotated"),
+    ("ticket-bom", ("/api/sso/ticket", "bom"), "offline", "rotated"),
+    ("ticket-oversized", ("/api/sso/ticket", "oversized"), "offline", "rotated"),
+    ("record-bom", "bom-record", "no-record", "kept"),
     ("platform-down", "down", "offline", "kept"),
     ("untrusted-certificate", "untrusted", "offline", "kept"),
     ("no-secret-store", "no-vault", "no-vault", "kept"),
@@ -56,13 +63,21 @@ def test_start_up_hand_off_under_faults(case, fault, word, record, tmp_path, api
     wrap: tuple[str, ...] = ()
     if isinstance(fault, tuple):
         api.set_fault(*fault)
+    elif fault == "bom-record":
+        # Valid JSON after the mark, and still no record: the text is one JSON value only.
+        stored = "\ufeff" + stored
+        keyring.store(stored, label="virel shared sign-in", **records.VAULT)
     else:
         more, wrap = faults.environment_fault(fault, tmp_path)
         env |= more
+    mark = max((r["seq"] for r in api.requests()), default=0)
     shell = start_program([*wrap, shell_bin], env, name="shell")
     assert log_word(shell, HANDOFF_BOUND_S) == word
     took = time.monotonic() - shell.started
     assert took < HANDOFF_BOUND_S
+    if isinstance(fault, tuple):
+        # Sent once, whatever became of the reply: a ticket or token is spent by its first use.
+        assert len(api.platform.requests(path=fault[0], since=mark)) == 1
     assert not (store / "device.lock").exists()
     now = keyring.lookup(**records.VAULT)
     if record == "removed":
@@ -75,22 +90,31 @@ def test_start_up_hand_off_under_faults(case, fault, word, record, tmp_path, api
     keyring.clear(**records.VAULT)
 
 
-# The page's mint while an exchange fails: (endpoint, kind, word).
+# Headers or a body that come after the 8 s deadline: the mint ends when it passes, not later.
+LATE = (8.0, 8.5)
+
+# The page's mint while an exchange fails: (endpoint, kind, word, the seconds the mint takes
+# when the fault decides them).
 MINT_CASES = [
-    ("/api/sso/ticket", "401", "refused"),
-    ("/api/sso/ticket", "403", "refused"),
-    ("/api/sso/ticket", "500", "unavailable"),
-    ("/api/sso/ticket", "slow", "unavailable"),
-    ("/api/sso/ticket", "not-json", "bad-reply"),
-    ("/api/sso/ticket", "truncated", "bad-reply"),
-    ("/api/sso/ticket", "empty-array", "bad-reply"),
-    ("/api/sso/ticket", "drop", "unavailable"),
-    ("/api/sso/ticket", "short-ticket", "bad-reply"),
-    ("/api/sso/client-session", "401", "refused"),
-    ("/api/sso/client-session", "500", "unavailable"),
-    ("/api/sso/client-session", "slow-body", "bad-reply"),
-    ("/api/sso/client-session", "empty-array", "bad-reply"),
-    ("/api/sso/client-session", "numeric-user-id", "bad-reply"),
+    ("/api/sso/ticket", "401", "refused", None),
+    ("/api/sso/ticket", "403", "refused", None),
+    ("/api/sso/ticket", "500", "unavailable", None),
+    ("/api/sso/ticket", "slow", "unavailable", LATE),
+    ("/api/sso/ticket", "slow-body", "bad-reply", LATE),
+    ("/api/sso/ticket", "not-json", "bad-reply", None),
+    ("/api/sso/ticket", "truncated", "bad-reply", None),
+    ("/api/sso/ticket", "empty-array", "bad-reply", None),
+    ("/api/sso/ticket", "drop", "unavailable", None),
+    ("/api/sso/ticket", "short-ticket", "bad-reply", None),
+    ("/api/sso/ticket", "bom", "bad-reply", None),
+    ("/api/sso/ticket", "oversized", "bad-reply", None),
+    ("/api/sso/client-session", "401", "refused", None),
+    ("/api/sso/client-session", "500", "unavailable", None),
+    ("/api/sso/client-session", "slow-body", "bad-reply", LATE),
+    ("/api/sso/client-session", "empty-array", "bad-reply", None),
+    ("/api/sso/client-session", "numeric-user-id", "bad-reply", None),
+    # The ticket is spent, its answer lost; on the connection that the ticket request used.
+    ("/api/sso/client-session", "lost-reply", "unavailable", None),
 ]
 
 # The mint, with a second loop timing a quick command that only the main loop answers.
@@ -136,12 +160,19 @@ def test_page_mint_under_faults(tmp_path, api, keyring, start_shell, platform, f
 
     slowest = 0.0
     failed = []
-    for endpoint, kind, word in MINT_CASES:
+    for endpoint, kind, word, took in MINT_CASES:
         api.set_fault(endpoint, kind)
+        mark = max((r["seq"] for r in platform.requests()), default=0)
         got = mint(access)
         error_texts.append(got["reply"].get("error", ""))
         if got["reply"] != {"error": word} or got["ms"] > MINT_BOUND_S * 1000:
             failed.append((endpoint, kind, word, got))
+        if took and not took[0] * 1000 <= got["ms"] <= took[1] * 1000:
+            failed.append((endpoint, kind, f"took {got['ms']:.0f} ms"))
+        # Sent once, whatever became of the reply: a ticket is spent by its first use.
+        sent = len(platform.requests(path=endpoint, since=mark))
+        if sent != 1:
+            failed.append((endpoint, kind, f"sent {sent} times"))
         # A failed mint leaves the record that was there, and no lock.
         if keyring.lookup(**records.VAULT) != stored or (store / "device.lock").exists():
             failed.append((endpoint, kind, "store changed"))
@@ -187,6 +218,41 @@ def test_command_line_under_faults(case, args, fault, status, line, tmp_path, ap
     else:
         assert keyring.lookup(**records.VAULT) is None
         assert int((store / "signed-out-at").read_text()) > 0
+    figures["faults injected"] += 1
+
+
+SIGNOUT_LINES = {
+    0: ("shared sign-in: signed out (record removed)", "shared sign-in: signed out (no record)"),
+    2: ("shared sign-in: sign-out failed (no-vault)",),
+}
+
+
+def test_a_holder_stalled_in_the_secret_store_keeps_the_lock(tmp_path, start_program,
+                                                             shell_bin, figures):
+    """A sign-out that takes the lock and then waits on a frozen secret store holds the lock
+    for as long as it waits, far past the age at which a lock counts as abandoned: a second
+    sign-out meanwhile is busy instead of taking the lock over, and each prints one line."""
+    private = faults.PrivateKeyring(tmp_path)
+    store = tmp_path / "store"
+    lock = store / "device.lock"
+    env = {"VIREL_SIGNIN_DIR": str(store), **private.env}
+    try:
+        private.stop_keyring()
+        first = start_program([shell_bin, "--virel-signout"], env, name="first")
+        harness.wait_until(lock.exists, 10, "the first sign-out's lock")
+        time.sleep(STALE_S + 1.5)
+        assert first.alive, first.stderr()
+        second = start_program([shell_bin, "--virel-signout"], env, name="second")
+        assert second.wait_exit(timeout=LOCK_WAIT_S + 10) == 2
+        assert lock.read_text() == f"{first.pid}\n"
+        private.resume_keyring()
+        status = first.wait_exit(timeout=120)
+    finally:
+        private.close()
+    assert (second.stdout(), second.stderr()) == ("", "shared sign-in: sign-out failed (busy)\n")
+    lines = (first.stdout() + first.stderr()).splitlines()
+    assert len(lines) == 1 and lines[0] in SIGNOUT_LINES[status], (status, lines)
+    assert not lock.exists()
     figures["faults injected"] += 1
 
 

@@ -20,14 +20,8 @@ std::expected<StoreLock, SigninFailure> take_lock(const SharedStore& store) {
   return std::move(*lock);
 }
 
-// A lock file counts as abandoned once it is 20 s old, and two slow exchanges can take
-// longer than that; renewing it before each exchange keeps other shells from taking it over.
-void keep_fresh(const StoreLock& lock) { (void)lock.touch(); }
-
 // Redeems the ticket and writes the record it gives, under the caller's lock.
-SigninDone store_client_session(SharedStore& store, const StoreLock& lock,
-                                std::string_view ticket) {
-  keep_fresh(lock);
+SigninDone store_client_session(SharedStore& store, std::string_view ticket) {
   auto session = redeem_ticket(store.http, ticket);
   if (!session) return std::unexpected(failure_of(session.error()));
   const auto record =
@@ -43,18 +37,17 @@ SigninDone mint(SharedStore& store, const std::string& access) {
   if (trim_white_space(access).empty()) return std::unexpected(SigninFailure::bad_token());
   auto lock = take_lock(store);
   if (!lock) return std::unexpected(lock.error());
-  keep_fresh(*lock);
   // The token goes out as the page gave it; the trimmed text only decides emptiness.
   auto ticket = request_ticket(store.http, access);
   if (!ticket) return std::unexpected(failure_of(ticket.error()));
-  return store_client_session(store, *lock, *ticket);
+  return store_client_session(store, *ticket);
 }
 
 SigninDone adopt(SharedStore& store, const std::string& ticket) {
   if (trim_white_space(ticket).empty()) return std::unexpected(SigninFailure::bad_ticket());
   auto lock = take_lock(store);
   if (!lock) return std::unexpected(lock.error());
-  return store_client_session(store, *lock, ticket);
+  return store_client_session(store, ticket);
 }
 
 // The job's outcome, logged once the lock and the store are gone.
@@ -109,10 +102,7 @@ SigninRemoved sign_out_everywhere(SharedStore& store) {
   const auto read = read_shared_record(store.vault);
   if (!read) return std::unexpected(SigninFailure::no_vault());
   const std::optional<SharedRecord>& record = *read;
-  if (record) {
-    keep_fresh(*lock);
-    logout_everywhere(store.http, record->refresh_token);
-  }
+  if (record) logout_everywhere(store.http, record->refresh_token);
   // Also without a record: whatever unusable entry is there goes too.
   if (!delete_vault(store.vault)) return std::unexpected(SigninFailure::no_vault());
   (void)write_signout_stamp(store.dir);

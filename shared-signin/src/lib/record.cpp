@@ -192,6 +192,9 @@ std::string shared_record_to_json(const SharedRecord& record) {
 }
 
 std::optional<SharedRecord> shared_record_from_json(std::string_view text) {
+  // The parser skips a leading byte-order mark; the record is one JSON value and nothing else,
+  // so a text that starts with one is unusable, as it is for every other reader of the entry.
+  if (text.starts_with("\xEF\xBB\xBF")) return std::nullopt;
   RecordSax sax;
   try {
     if (!nlohmann::json::sax_parse(text.begin(), text.end(), &sax)) return std::nullopt;

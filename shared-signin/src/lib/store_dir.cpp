@@ -1,5 +1,6 @@
 #include "virel/signin/store_dir.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,8 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <expected>
 #include <filesystem>
 
+#include "lib/fd.h"
 #include "lib/store_dir_check.h"
 #include "lib/text.h"
 
@@ -42,6 +45,29 @@ std::uint32_t home_hash(std::string_view home) {
   return h;
 }
 
+bool in_shared_temp_dir(const std::filesystem::path& dir) {
+  return dir.parent_path() == normal_dir(system_temp_dir());
+}
+
+// Opens the directory itself, never a link's target where others can plant links, and checks
+// what was opened rather than what the name pointed to a moment before.
+std::expected<Fd, std::string> open_store_dir(const std::filesystem::path& dir, bool shared) {
+  const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (shared ? O_NOFOLLOW : 0);
+  Fd fd(::open(dir.c_str(), flags));
+  if (fd.get() < 0) {
+    if (errno == ELOOP || errno == ENOTDIR) {
+      return std::unexpected("store directory is not a directory");
+    }
+    return std::unexpected(std::strerror(errno));
+  }
+  return fd;
+}
+
+bool owned_by_us(const Fd& fd) {
+  struct stat st {};
+  return ::fstat(fd.get(), &st) == 0 && st.st_uid == ::geteuid();
+}
+
 }  // namespace
 
 bool shared_signin_enabled() {
@@ -63,11 +89,27 @@ std::string signin_dir() {
 
 std::optional<std::string> store_dir_problem(std::string_view dir) {
   const auto path = normal_dir(std::filesystem::path(dir));
-  if (path.parent_path() != normal_dir(system_temp_dir())) return std::nullopt;
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return std::strerror(errno);
-  if (!S_ISDIR(st.st_mode)) return "store directory is not a directory";
-  if (st.st_uid != ::geteuid()) return "store directory belongs to another user";
+  if (!in_shared_temp_dir(path)) return std::nullopt;
+  const auto fd = open_store_dir(path, true);
+  if (!fd) return fd.error();
+  if (!owned_by_us(*fd)) return "store directory belongs to another user";
+  return std::nullopt;
+}
+
+std::optional<std::string> prepare_store_dir(std::string_view dir) {
+  const auto path = normal_dir(std::filesystem::path(dir));
+  std::error_code ec;
+  std::filesystem::create_directories(path, ec);
+  if (ec) return ec.message();
+  const bool shared = in_shared_temp_dir(path);
+  const auto fd = open_store_dir(path, shared);
+  // Elsewhere a directory that cannot be opened may still take the lock file; only its mode
+  // stays as it is.
+  if (!fd) return shared ? std::optional(fd.error()) : std::nullopt;
+  const bool ours = owned_by_us(*fd);
+  if (shared && !ours) return "store directory belongs to another user";
+  // Best effort, also for a directory the user named.
+  if (ours) (void)::fchmod(fd->get(), 0700);
   return std::nullopt;
 }
 

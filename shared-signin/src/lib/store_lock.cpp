@@ -6,12 +6,16 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 
+#include "lib/fd.h"
 #include "lib/store_dir_check.h"
 
 namespace virel::signin {
@@ -21,20 +25,8 @@ using namespace std::chrono_literals;
 
 constexpr auto kStaleAfter = 20s;
 constexpr auto kRetryEvery = 40ms;
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
+// Well inside the stale age, so that a renewal late by several seconds still comes in time.
+constexpr auto kRenewEvery = 2s;
 
 LockError io_error(std::string text) { return LockError{LockError::Kind::Io, std::move(text)}; }
 
@@ -62,32 +54,63 @@ bool take_over_stale(const std::filesystem::path& dir, const std::string& path) 
 
 }  // namespace
 
+// Renews the lock file's time for as long as the lock is held, whatever the holder waits for
+// meanwhile (the platform, the secret store). It is a thread of the holder's own process, so
+// when that process dies the renewals end with it and the file goes stale as it should.
+class StoreLock::Keeper {
+ public:
+  explicit Keeper(std::string path) : path_(std::move(path)), thread_([this] { run(); }) {}
+  Keeper(const Keeper&) = delete;
+  Keeper& operator=(const Keeper&) = delete;
+  // Returns once the thread has ended, so no renewal can follow the file's removal.
+  ~Keeper() {
+    {
+      const std::lock_guard guard(stopping_guard_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+
+ private:
+  void run() {
+    std::unique_lock guard(stopping_guard_);
+    while (!wake_.wait_for(guard, kRenewEvery, [this] { return stopping_; })) {
+      (void)::utimensat(AT_FDCWD, path_.c_str(), nullptr, 0);
+    }
+  }
+
+  const std::string path_;
+  std::mutex stopping_guard_;
+  std::condition_variable wake_;
+  bool stopping_ = false;
+  std::thread thread_;  // last, so that it starts once the rest is there
+};
+
+StoreLock::StoreLock(std::string path, bool held, std::unique_ptr<Keeper> keeper)
+    : path_(std::move(path)), held_(held), keeper_(std::move(keeper)) {}
+
 StoreLock::StoreLock(StoreLock&& other) noexcept
-    : path_(std::move(other.path_)), held_(std::exchange(other.held_, false)) {}
+    : path_(std::move(other.path_)),
+      held_(std::exchange(other.held_, false)),
+      keeper_(std::move(other.keeper_)) {}
 
 StoreLock& StoreLock::operator=(StoreLock&& other) noexcept {
   if (this != &other) {
     release_store_lock(*this);
     path_ = std::move(other.path_);
     held_ = std::exchange(other.held_, false);
+    keeper_ = std::move(other.keeper_);
   }
   return *this;
 }
 
 StoreLock::~StoreLock() { release_store_lock(*this); }
 
-bool StoreLock::touch() const {
-  return held_ && ::utimensat(AT_FDCWD, path_.c_str(), nullptr, 0) == 0;
-}
-
 std::expected<StoreLock, LockError> acquire_store_lock(std::string_view dir_text,
                                                        std::chrono::milliseconds wait) {
   const std::filesystem::path dir(dir_text);
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  if (ec) return std::unexpected(io_error(ec.message()));
-  ::chmod(dir.c_str(), 0700);  // best effort, also for a directory the user named
-  if (auto problem = store_dir_problem(dir_text)) return std::unexpected(io_error(*problem));
+  if (auto problem = prepare_store_dir(dir_text)) return std::unexpected(io_error(*problem));
 
   const auto start = std::chrono::steady_clock::now();
   const std::string path = (dir / "device.lock").string();
@@ -97,7 +120,13 @@ std::expected<StoreLock, LockError> acquire_store_lock(std::string_view dir_text
       const std::string pid = std::to_string(::getpid()) + "\n";
       [[maybe_unused]] const auto written = ::write(fd, pid.data(), pid.size());
       ::close(fd);
-      return StoreLock(path, true);
+      // A lock that cannot be kept fresh would be taken from us mid-work: not taken at all.
+      try {
+        return StoreLock(path, true, std::make_unique<StoreLock::Keeper>(path));
+      } catch (const std::system_error& e) {
+        ::unlink(path.c_str());
+        return std::unexpected(io_error(e.what()));
+      }
     }
     if (errno == EINTR) continue;
     if (errno != EEXIST) return std::unexpected(io_error(std::strerror(errno)));
@@ -111,6 +140,7 @@ std::expected<StoreLock, LockError> acquire_store_lock(std::string_view dir_text
 
 void release_store_lock(StoreLock& lock) {
   if (!lock.held_) return;
+  lock.keeper_.reset();
   ::unlink(lock.path_.c_str());
   lock.held_ = false;
 }

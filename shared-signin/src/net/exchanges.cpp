@@ -9,6 +9,7 @@ using nlohmann::json;
 using nlohmann::ordered_json;
 
 constexpr std::size_t kTicketMin = 16;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // Compact JSON; none when a text is not valid UTF-8 and so cannot be sent as JSON.
 std::optional<std::string> compact(const ordered_json& body) {
@@ -41,6 +42,8 @@ std::expected<json, NetFailure> read_json_reply(const SendOutcome& outcome) {
   if (status == 401 || status == 403) return std::unexpected(NetFailure::Rejected);
   if (status < 200 || status > 299) return std::unexpected(NetFailure::Unreachable);
   if (!outcome.body_complete) return std::unexpected(NetFailure::Malformed);
+  // The parser skips a leading byte-order mark, which is no part of a JSON text.
+  if (outcome.body.starts_with(kByteOrderMark)) return std::unexpected(NetFailure::Malformed);
   try {
     json value = json::parse(outcome.body, nullptr, false);
     if (value.is_discarded()) return std::unexpected(NetFailure::Malformed);

@@ -24,12 +24,18 @@ Control calls, under /__control/api/ (the request log itself is the server's /__
                          "slow-body"            status and headers (after head_delay_s,
                                                 default 0), the body delay_s later
                          "drop"                 no answer, the connection closed
+                         "lost-reply"           the endpoint does its work (a ticket is spent,
+                                                a token rotated), then the connection closes
+                                                without an answer
                          "not-json"             200 with an HTML body
                          "truncated"            200 with half of a JSON body, then closed
                          "empty-array"          200 with []
                          "short-ticket"         the ticket reply with a ticket of `length`
                                                 bytes (default 15)
                          "numeric-user-id"      the client-session reply with user.id 42
+                         "bom"                  the normal reply after a byte-order mark
+                         "oversized"            the normal reply padded with a member "pad"
+                                                to `length` bytes (default 1 MiB + 1)
     DELETE faults                  forget every fault
     POST   reset                   forget users, sessions and faults (also /__control/reset)
 """
@@ -46,8 +52,9 @@ from http_types import Request, Response
 SESSION_COOKIE = "virel_session"
 ENDPOINTS = ("/api/sso/ticket", "/api/sso/client-session", "/api/auth/refresh",
              "/api/auth/logout", "/api/sso/session", "/api/me")
-FAULT_KINDS = ("401", "403", "500", "slow", "slow-body", "drop", "not-json", "truncated",
-               "empty-array", "short-ticket", "numeric-user-id")
+FAULT_KINDS = ("401", "403", "500", "slow", "slow-body", "drop", "lost-reply", "not-json",
+               "truncated", "empty-array", "short-ticket", "numeric-user-id", "bom", "oversized")
+OVERSIZED_DEFAULT = (1 << 20) + 1
 DEFAULT_DELAY_S = 10.0  # beyond the shells' 8 s total time-out
 
 
@@ -56,7 +63,7 @@ class Fault:
     kind: str
     once: bool
     delay_s: float
-    length: int = 15
+    length: int | None = None  # short-ticket: 15; oversized: OVERSIZED_DEFAULT
     head_delay_s: float = 0.0
 
 
@@ -123,12 +130,27 @@ def faulty(fault: Fault, normal) -> Response:
         return Response(200, {"Content-Type": "application/json", "Content-Length": "64",
                               "Connection": "close"}, b'{"ticket":"abc')
     resp = normal()
-    if fault.kind == "slow":
+    if fault.kind == "lost-reply":
+        return Response(drop=True)
+    if fault.kind == "bom":
+        resp.body = "\ufeff".encode() + resp.body
+    elif fault.kind == "oversized":
+        resp.body = padded(resp.body, fault.length or OVERSIZED_DEFAULT)
+    elif fault.kind == "slow":
         resp.delay_s = fault.delay_s
     elif fault.kind == "slow-body":
         resp.delay_s = fault.head_delay_s
         resp.body_delay_s = fault.delay_s
     return resp
+
+
+def padded(body: bytes, length: int) -> bytes:
+    """A JSON object reply grown to exactly `length` bytes by a member that nobody reads."""
+    head = body[:-1] + b',"pad":"'
+    fill = length - len(head) - 2
+    if fill < 0:
+        raise ValueError(f"a reply of {len(body)} bytes does not fit in {length}")
+    return head + b"x" * fill + b'"}'
 
 
 # -- endpoints -------------------------------------------------------------------------------
@@ -235,7 +257,7 @@ def handle(request: Request) -> Response | None:
     fault = take_fault(path)
     routes = {
         "/api/sso/ticket": lambda: ticket(
-            request, fault.length if fault and fault.kind == "short-ticket" else None),
+            request, (fault.length or 15) if fault and fault.kind == "short-ticket" else None),
         "/api/sso/client-session": lambda: client_session(
             request, numeric_id=fault is not None and fault.kind == "numeric-user-id"),
         "/api/auth/refresh": lambda: refresh_tokens(request),
@@ -271,9 +293,10 @@ def control(request: Request) -> Response | None:
         path, kind = data.get("path"), data.get("kind")
         if path not in ENDPOINTS or kind not in FAULT_KINDS:
             return error(400, f"path one of {ENDPOINTS}, kind one of {FAULT_KINDS}")
+        length = data.get("length")
         fault = Fault(kind, bool(data.get("once", True)),
-                      float(data.get("delay_s") or DEFAULT_DELAY_S), int(data.get("length", 15)),
-                      float(data.get("head_delay_s") or 0))
+                      float(data.get("delay_s") or DEFAULT_DELAY_S),
+                      None if length is None else int(length), float(data.get("head_delay_s") or 0))
         with LOCK:
             STATE.faults.setdefault(path, []).append(fault)
         return Response.json({"ok": True})

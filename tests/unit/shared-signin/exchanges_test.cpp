@@ -146,20 +146,22 @@ TEST_F(Exchanges, EachReplyClassOfEachEndpoint) {
              {"403", NetFailure::Rejected},
              {"500", NetFailure::Unreachable},
              {"drop", NetFailure::Unreachable},
+             {"lost-reply", NetFailure::Unreachable},
              {"empty-array", NetFailure::Malformed},
              {"not-json", NetFailure::Malformed},
              {"truncated", NetFailure::Malformed},
+             {"bom", NetFailure::Malformed},
+             {"oversized", NetFailure::Malformed},
          }) {
       cases.push_back({path, kind, want});
     }
   }
   for (const auto& c : cases) {
+    // The exchanges before the faulty one leave the client a connection that it could reuse.
     const auto session = new_session(client);
-    // curl sends a request again, once, when a reused connection closes without a word; a
-    // dropping fault therefore stays until cleared.
-    const bool drop = c.kind == std::string("drop");
-    platform_.set_fault(c.path, c.kind, !drop);
+    platform_.set_fault(c.path, c.kind);
     std::optional<NetFailure> got;
+    const std::size_t sent_before = requests_to(c.path).size();
     if (c.path == std::string(kTicket)) {
       if (auto r = request_ticket(client, access_); !r) got = r.error();
     } else if (c.path == std::string(kRedeem)) {
@@ -170,7 +172,20 @@ TEST_F(Exchanges, EachReplyClassOfEachEndpoint) {
       if (auto r = refresh_session(client, session.refresh_token); !r) got = r.error();
     }
     EXPECT_EQ(got, c.want) << c.path << " " << c.kind;
+    // Sent once, whatever came back: a ticket or a refresh token is spent by its first use.
+    EXPECT_EQ(requests_to(c.path).size(), sent_before + 1) << c.path << " " << c.kind;
     platform_.clear_faults();
+  }
+}
+
+TEST_F(Exchanges, ReplyOfOneMebibyteIsTheLongestRead) {
+  auto client = signin_http_client();
+  for (const auto& [length, accepted] : {std::pair{1 << 20, true}, {(1 << 20) + 1, false}}) {
+    platform_.set_fault("/api/sso/ticket", "oversized", true, {{"length", length}});
+    const auto ticket = request_ticket(client, access_);
+    EXPECT_EQ(ticket.has_value(), accepted) << length;
+    EXPECT_EQ(ticket ? std::optional<NetFailure>() : ticket.error(),
+              accepted ? std::optional<NetFailure>() : NetFailure::Malformed);
   }
 }
 
@@ -255,8 +270,9 @@ TEST_F(Exchanges, SlowRepliesEndWithinTheTotalTimeOut) {
     const auto took = Clock::now() - start;
     ASSERT_FALSE(ticket) << kind;
     EXPECT_EQ(ticket.error(), want) << kind;
-    EXPECT_GE(took, 7s) << kind;
-    EXPECT_LE(took, 12s) << kind;
+    // The deadline is kept by a timer, not by a check that runs now and then.
+    EXPECT_GE(took, 8s) << kind;
+    EXPECT_LE(took, 8500ms) << kind;
   }
 }
 

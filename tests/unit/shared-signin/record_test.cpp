@@ -40,6 +40,8 @@ TEST(SharedRecordText, ReadsOnlyValidRecords) {
            {"same key twice", object(ok + ",\"v\":1"), false},
            {"extra key twice", object(ok + ",\"x\":1,\"x\":2"), false},
            {"trailing text", object(ok) + "x", false},
+           {"leading byte-order mark", "\xEF\xBB\xBF" + object(ok), false},
+           {"leading white space", " \n" + object(ok), true, 0},
            {"two values", object(ok) + object(ok), false},
            {"v missing", "{\"user_id\":\"u\",\"refresh_token\":\"" + kToken16 + "\"}", false},
            {"user_id missing", "{\"v\":1,\"refresh_token\":\"" + kToken16 + "\"}", false},

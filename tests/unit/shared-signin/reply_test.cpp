@@ -30,6 +30,8 @@ TEST(ReadJsonReply, ClassifiesStatusThenBody) {
            {200, true, "{\"a\":", NetFailure::Malformed},
            {200, true, "<html>", NetFailure::Malformed},
            {200, true, "{} {}", NetFailure::Malformed},
+           {200, true, "\xEF\xBB\xBF{\"a\":1}", NetFailure::Malformed},
+           {200, true, " \r\n{\"a\":1}", std::nullopt},
        }) {
     const auto reply = read_json_reply(SendOutcome{c.status, c.complete, c.body});
     if (c.want) {

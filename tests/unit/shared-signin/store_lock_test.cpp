@@ -8,6 +8,7 @@
 #include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "child_process.h"
 #include "scoped_env.h"
@@ -138,23 +139,37 @@ TEST(StoreLock, GuardReleasesOnEveryPath) {
   StoreLock moved = std::move(*lock);
   EXPECT_FALSE(lock->held());
   EXPECT_TRUE(moved.held());
-  EXPECT_TRUE(moved.touch());
+  EXPECT_TRUE(std::filesystem::exists(path));
   release_store_lock(moved);
   EXPECT_FALSE(moved.held());
-  EXPECT_FALSE(moved.touch());
   EXPECT_FALSE(std::filesystem::exists(path));
   release_store_lock(moved);  // a second release does nothing
 }
 
-TEST(StoreLock, TouchKeepsALongHolderFresh) {
+std::chrono::seconds age_of(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::chrono::seconds::max();
+  return std::chrono::seconds(::time(nullptr) - st.st_mtim.tv_sec);
+}
+
+// A holder may wait on the platform or the secret store for longer than the stale age; its lock
+// is renewed meanwhile without any help from it, and no longer once it is released.
+TEST(StoreLock, AHeldLockStaysFreshWhileItsHolderWaits) {
   TempDir dir;
   auto lock = acquire_store_lock(dir.str(), 1000ms);
   ASSERT_TRUE(lock);
   make_lock_file(lock->path(), 19s);
-  ASSERT_TRUE(lock->touch());
-  struct stat st {};
-  ASSERT_EQ(::stat(lock->path().c_str(), &st), 0);
-  EXPECT_LT(std::abs(::time(nullptr) - st.st_mtim.tv_sec), 5);
+  std::this_thread::sleep_for(2500ms);
+  EXPECT_LE(age_of(lock->path()), 2s);
+  Helper other(dir.str(), 500ms, 0ms);
+  EXPECT_EQ(other.result().first, "busy");
+
+  const std::string path = lock->path();
+  release_store_lock(*lock);
+  std::ofstream(path) << "a peer's\n";
+  make_lock_file(path, 30s);
+  std::this_thread::sleep_for(2500ms);
+  EXPECT_GE(age_of(path), 29s);
 }
 
 TEST(StoreLock, DirectoryThatCannotBeMadeIsAnIoFailure) {
@@ -175,6 +190,21 @@ TEST(StoreLock, MakesTheDirectoryPrivate) {
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
+// A directory the user names may be another user's, such as one that root was pointed at; it is
+// used as it is, its mode untouched.
+TEST(StoreLock, LeavesTheModeOfAnotherUsersDirectory) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a directory of another user";
+  TempDir dir;
+  const auto store = dir.path() / "named";
+  std::filesystem::create_directory(store);
+  ASSERT_EQ(::chmod(store.c_str(), 0777), 0);
+  ASSERT_EQ(::chown(store.c_str(), 65534, 65534), 0);
+  ASSERT_TRUE(acquire_store_lock(store.string(), 1000ms));
+  struct stat st {};
+  ASSERT_EQ(::stat(store.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0777u);
+}
+
 // In the shared temporary directory another user may have made our directory's name first.
 TEST(StoreLock, SharedTempDirectoryMustBeOursAndReal) {
   TempDir tmp;
@@ -188,10 +218,16 @@ TEST(StoreLock, SharedTempDirectoryMustBeOursAndReal) {
   ASSERT_EQ(dir, (tmp.path() / "virel-signin-09ba673d").string());
 
   std::ofstream(elsewhere.path() / "signed-out-at") << "123\n";
+  ASSERT_EQ(::chmod(elsewhere.path().c_str(), 0755), 0);
   std::filesystem::create_directory_symlink(elsewhere.path(), dir);
   auto lock = acquire_store_lock(dir, 200ms);
   ASSERT_FALSE(lock);
   EXPECT_EQ(lock.error().kind, LockError::Kind::Io);
+  // Refused without touching the link's target.
+  struct stat st {};
+  ASSERT_EQ(::stat(elsewhere.path().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0755u);
+  EXPECT_FALSE(std::filesystem::exists(elsewhere.path() / "device.lock"));
   EXPECT_EQ(signed_out_at(dir), 0);
   write_signout_stamp(dir);
   EXPECT_EQ(signed_out_at(elsewhere.str()), 123);

@@ -87,6 +87,7 @@ TEST_F(Operations, MintAndAdoptGiveTrueOrTheirWord) {
            {"/api/sso/client-session", "403", Op::Mint, Input::Access, "refused"},
            {"/api/sso/client-session", "500", Op::Mint, Input::Access, "unavailable"},
            {"/api/sso/client-session", "not-json", Op::Mint, Input::Access, "bad-reply"},
+           {"/api/sso/client-session", "lost-reply", Op::Mint, Input::Access, "unavailable"},
            {nullptr, nullptr, Op::Mint, Input::Blank, "bad-token"},
            {nullptr, nullptr, Op::Adopt, Input::Ticket, ""},
            {nullptr, nullptr, Op::Adopt, Input::SpentTicket, "refused"},
@@ -142,6 +143,9 @@ TEST_F(Operations, MintAndAdoptGiveTrueOrTheirWord) {
     }
     // The earlier entry's session is replaced, never logged out.
     for (const auto& path : api_paths()) EXPECT_NE(path, "/api/auth/logout");
+    // Each exchange reaches the platform once at most, whatever became of its reply.
+    const auto paths = api_paths();
+    EXPECT_EQ(std::set<std::string>(paths.begin(), paths.end()).size(), paths.size());
     EXPECT_FALSE(std::filesystem::exists(dir_.path() / "device.lock"));
   }
 }
@@ -242,21 +246,22 @@ std::optional<std::chrono::nanoseconds> modified(const std::filesystem::path& pa
   return std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec);
 }
 
-// A lock file counts as abandoned at 20 s, and two slow exchanges can last longer than that:
-// the holder renews the file before each one, so other shells keep waiting for it.
-TEST_F(Operations, AHeldLockIsRenewedBeforeEachExchange) {
-  platform_.set_fault("/api/sso/ticket", "slow", true, {{"delay_s", 2}});
-  platform_.set_fault("/api/sso/client-session", "slow", true, {{"delay_s", 2}});
+// A lock file counts as abandoned at 20 s, and one exchange (or the secret store) can keep the
+// holder waiting about as long: the file is renewed all the while, not only between steps.
+TEST_F(Operations, AHeldLockIsRenewedWhileAnExchangeWaits) {
+  platform_.set_fault("/api/sso/ticket", "slow", true, {{"delay_s", 6}});
   const auto lock = dir_.path() / "device.lock";
   auto mint =
       std::async(std::launch::async, [&] { return mint_shared_record(dir_.str(), access_); });
   std::set<std::chrono::nanoseconds::rep> seen;
-  while (mint.wait_for(20ms) != std::future_status::ready) {
+  // The ticket's reply comes after 6 s; everything seen before it was seen while it waited.
+  for (const auto until = Clock::now() + 5500ms; Clock::now() < until;) {
     if (auto m = modified(lock)) seen.insert(m->count());
+    std::this_thread::sleep_for(20ms);
   }
   EXPECT_TRUE(mint.get());
   ASSERT_GE(seen.size(), 2u);
-  EXPECT_GE(std::chrono::nanoseconds(*seen.rbegin() - *seen.begin()), 1800ms);
+  EXPECT_GE(std::chrono::nanoseconds(*seen.rbegin() - *seen.begin()), 3500ms);
 }
 
 }  // namespace

@@ -11,12 +11,12 @@ namespace virel::signin {
 // What came back from one request, before its body is looked at.
 struct SendOutcome {
   std::optional<long> status;  // none: the request failed before any status arrived
-  bool body_complete = false;  // the whole body arrived in time
-  std::string body;            // kept only for 2xx replies
+  bool body_complete = false;  // the whole body arrived in time, and within 1 MiB
+  std::string body;            // kept only for 2xx replies, never more than 1 MiB
 };
 
 // A blocking HTTPS client for the platform exchanges: one connection handle, used by one
-// thread at a time.
+// thread at a time. Every request goes out once, on a connection of its own.
 class HttpClient {
  public:
   struct Settings {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <expected>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,8 @@ struct LockError {
 
 // The cross-process store lock. It is its own guard: the lock file goes when the value does,
 // on every path, unless it was released before. Only acquire_store_lock makes a held one.
+// While held, a thread of its own renews the file's time every 2 s, so that the lock counts as
+// abandoned only once its holder's process is gone.
 class StoreLock {
  public:
   StoreLock(StoreLock&& other) noexcept;
@@ -26,17 +29,15 @@ class StoreLock {
   const std::string& path() const { return path_; }
   bool held() const { return held_; }
 
-  // Renews the lock file's time so that a long holder is not taken for a crashed one.
-  // False when the lock is not held or the file is gone.
-  bool touch() const;
-
  private:
-  StoreLock(std::string path, bool held) : path_(std::move(path)), held_(held) {}
+  class Keeper;
+  StoreLock(std::string path, bool held, std::unique_ptr<Keeper> keeper);
   friend std::expected<StoreLock, LockError> acquire_store_lock(std::string_view dir,
                                                                 std::chrono::milliseconds wait);
   friend void release_store_lock(StoreLock& lock);
   std::string path_;
   bool held_;
+  std::unique_ptr<Keeper> keeper_;
 };
 
 // Takes the lock in the store directory, waiting up to `wait` for a live holder.
