@@ -279,7 +279,7 @@ def test_hand_off_words_and_what_they_leave(signin, prepare, env, word, record_a
 
 def test_the_hand_off_keeps_the_lock_it_holds_fresh(signin):
     # The lock counts as abandoned once its file is 20 s old; slow exchanges can outlast that,
-    # so the holder renews it before each one and other shells keep waiting.
+    # so the holder renews it for as long as it holds it and other shells keep waiting.
     signin.seed()
     for path in ("/api/auth/refresh", "/api/sso/ticket"):
         signin.api.set_fault(path, "slow", delay_s=2.5)
