@@ -7,6 +7,8 @@
 namespace virel::signin {
 namespace {
 
+using virel::test_support::ScopedEnv;
+
 struct DirCase {
   std::optional<std::string> signin_dir;
   std::optional<std::string> runtime_dir;

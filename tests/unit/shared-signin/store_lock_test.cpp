@@ -19,6 +19,7 @@
 namespace virel::signin {
 namespace {
 
+using virel::test_support::ScopedEnv;
 using virel::test_support::TempDir;
 
 using namespace std::chrono_literals;

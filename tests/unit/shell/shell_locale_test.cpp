@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "scoped_env.h"
+
 using virel::shell::boot_language;
 using virel::shell::is_persian_locale;
 using virel::shell::LocaleVariables;
@@ -96,15 +98,14 @@ TEST(WindowTitle, FollowsLocaleAndLanguageList) {
 }
 
 TEST(WindowTitle, VariablesThatAreNotUtf8CountAsUnset) {
-  setenv("LC_ALL", "\xff\xfe", 1);
-  setenv("LC_MESSAGES", "fa_IR", 1);
-  unsetenv("LANGUAGE");
-  unsetenv("LANG");
+  virel::test_support::ScopedEnv env;
+  env.set("LC_ALL", "\xff\xfe")
+      .set("LC_MESSAGES", "fa_IR")
+      .set("LANGUAGE", std::nullopt)
+      .set("LANG", std::nullopt);
   auto vars = virel::shell::read_locale_variables();
   EXPECT_FALSE(vars.lc_all.has_value());
   EXPECT_EQ(virel::shell::window_title_for_locale(), kPersian);
-  unsetenv("LC_ALL");
-  unsetenv("LC_MESSAGES");
 }
 
 TEST(BootLanguage, TakesTheFirstTwoLetterLanguageOfTheLocale) {

@@ -63,12 +63,10 @@ StandIns::StandIns() {
   write_program(root_ / "without" / "which", which);
   write_program(root_ / "finds" / "which", recorder(root_ / "which.log", "exit 0"));
   write_program(root_ / "with" / "spd-say", recorder(root_ / "spd-say.log", "exit 0"));
-  if (const char* path = std::getenv("PATH")) saved_path_ = path;
   use_path(Path::WithSpeechProgram);
 }
 
 StandIns::~StandIns() {
-  setenv("PATH", saved_path_.c_str(), 1);
   std::error_code ignored;
   fs::remove_all(root_, ignored);
 }
@@ -88,7 +86,7 @@ void StandIns::use_path(Path path) {
       value = (root_ / "finds").string();
       break;
   }
-  setenv("PATH", value.c_str(), 1);
+  env_.set("PATH", value);
 }
 
 std::vector<ChildRun> StandIns::speech_runs(std::size_t at_least) const {

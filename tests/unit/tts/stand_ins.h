@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "scoped_env.h"
+
 // Recording stand-ins on PATH: an `spd-say` that writes down its arguments, and a `which` that
 // writes down that it ran and then does the real lookup.
 namespace speech_test {
@@ -31,7 +33,7 @@ class StandIns {
 
  private:
   std::filesystem::path root_;
-  std::string saved_path_;
+  virel::test_support::ScopedEnv env_;  // PATH, put back when the stand-ins go
 };
 
 // Where this process's own standard stream `fd` leads, as a child that inherits it sees it.

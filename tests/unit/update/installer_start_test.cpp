@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "fixtures.h"
+#include "scoped_env.h"
 #include "stdin_file.h"
 #include "update_download.h"
 
@@ -46,15 +47,16 @@ bool wait_for(const fs::path& path) {
   return fs::exists(path);
 }
 
+// PATH with `first` in front, for one test.
 class PathGuard {
  public:
-  explicit PathGuard(const fs::path& first) : saved_(std::getenv("PATH")) {
-    ::setenv("PATH", (first.string() + ":" + saved_).c_str(), 1);
+  explicit PathGuard(const fs::path& first) {
+    const char* path = std::getenv("PATH");
+    env_.set("PATH", first.string() + ":" + (path ? path : ""));
   }
-  ~PathGuard() { ::setenv("PATH", saved_.c_str(), 1); }
 
  private:
-  std::string saved_;
+  virel::test_support::ScopedEnv env_;
 };
 
 class InstallerStart : public ::testing::Test {
@@ -123,11 +125,9 @@ TEST_F(InstallerStart, FailuresNameTheSystemReason) {
       write_file(file, recorder_script(record()));
       fs::permissions(file, static_cast<fs::perms>(c.mode));
     }
-    const char* saved_path = std::getenv("PATH");
-    const std::string saved = saved_path ? saved_path : "";
-    ::setenv("PATH", (base_.path() / "empty").c_str(), 1);
+    virel::test_support::ScopedEnv env;
+    env.set("PATH", (base_.path() / "empty").string());
     auto started = start_installer(file.string(), c.kind);
-    ::setenv("PATH", saved.c_str(), 1);
     ASSERT_FALSE(started) << c.what;
     EXPECT_EQ(started.error(), c.error) << c.what;
   }

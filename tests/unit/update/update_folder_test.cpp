@@ -12,40 +12,22 @@
 #include <string>
 
 #include "fixtures.h"
+#include "scoped_env.h"
 
 namespace virel::shell {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::TempDir;
-
-std::optional<std::string> getenv_copy(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? std::optional<std::string>(value) : std::nullopt;
-}
-
-class TmpdirGuard {
- public:
-  TmpdirGuard() : saved_(getenv_copy("TMPDIR")) {}
-  ~TmpdirGuard() {
-    if (saved_) {
-      ::setenv("TMPDIR", saved_->c_str(), 1);
-    } else {
-      ::unsetenv("TMPDIR");
-    }
-  }
-
- private:
-  std::optional<std::string> saved_;
-};
+using virel::test_support::ScopedEnv;
 
 TEST(UpdateTempDir, TmpdirElseTmp) {
-  TmpdirGuard guard;
-  ::setenv("TMPDIR", "/var/tmp/mine", 1);
+  ScopedEnv env;
+  env.set("TMPDIR", "/var/tmp/mine");
   EXPECT_EQ(update_temp_dir(), "/var/tmp/mine");
-  ::setenv("TMPDIR", "", 1);
+  env.set("TMPDIR", "");
   EXPECT_EQ(update_temp_dir(), "/tmp");
-  ::unsetenv("TMPDIR");
+  env.set("TMPDIR", std::nullopt);
   EXPECT_EQ(update_temp_dir(), "/tmp");
 }
 

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "path_ops.h"
+#include "scoped_env.h"
 
 namespace webshell::path {
 namespace {
@@ -133,10 +133,11 @@ TEST(PathResolve, StartsAtTheLastAbsolutePartOrTheWorkingDirectory) {
 
 TEST(PathBaseDirectory, FollowsTheXdgVariablesAndTheIdentifier) {
   // GLib reads these once, on its first lookup; this is the process's first.
-  setenv("HOME", "/home/tester", 1);
-  setenv("XDG_CACHE_HOME", "/x/cache", 1);
-  setenv("XDG_CONFIG_HOME", "/x/config", 1);
-  setenv("XDG_DATA_HOME", "/x/data", 1);
+  virel::test_support::ScopedEnv env;
+  env.set("HOME", "/home/tester")
+      .set("XDG_CACHE_HOME", "/x/cache")
+      .set("XDG_CONFIG_HOME", "/x/config")
+      .set("XDG_DATA_HOME", "/x/data");
   struct Case {
     const char* name;
     const char* want;  // null: unknown

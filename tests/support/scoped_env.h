@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace virel::signin {
+namespace virel::test_support {
 
 // Sets or unsets environment variables for one test and puts the old values back.
 class ScopedEnv {
@@ -38,4 +38,4 @@ class ScopedEnv {
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
-}  // namespace virel::signin
+}  // namespace virel::test_support
