@@ -1,7 +1,6 @@
 #include "shell_main.h"
 
 #include <manifest/application_context.h>
-#include <pthread.h>
 #include <webshell/builder.h>
 
 #include <cstdio>
@@ -15,6 +14,7 @@
 #include "setup.h"
 #include "shell_locale.h"
 #include "signin_command_line.h"
+#include "sized_thread.h"
 #include "start_address.h"
 
 namespace virel::shell {
@@ -28,27 +28,15 @@ constexpr size_t kManifestStackBytes = 8 * 1024 * 1024;
   std::exit(EXIT_FAILURE);
 }
 
-struct ManifestJob {
-  std::optional<webshell::ApplicationContext> context;
-};
-
-void* build_context(void* data) {
-  static_cast<ManifestJob*>(data)->context =
-      manifest::application_context(manifest::embedded_assets());
-  return nullptr;
-}
-
 // The context is built on a thread with a large stack of its own, and joined at once.
 std::optional<webshell::ApplicationContext> context_from_manifest_thread() {
-  ManifestJob job;
-  pthread_attr_t attr;
-  if (pthread_attr_init(&attr) != 0) return std::nullopt;
-  pthread_t thread;
-  bool started = pthread_attr_setstacksize(&attr, kManifestStackBytes) == 0 &&
-                 pthread_create(&thread, &attr, build_context, &job) == 0;
-  pthread_attr_destroy(&attr);
-  if (!started || pthread_join(thread, nullptr) != 0) return std::nullopt;
-  return std::move(job.context);
+  std::optional<webshell::ApplicationContext> context;
+  if (!run_on_sized_thread(kManifestStackBytes, ThreadEnd::Joined, [&context] {
+        context = manifest::application_context(manifest::embedded_assets());
+      })) {
+    return std::nullopt;
+  }
+  return context;
 }
 
 }  // namespace

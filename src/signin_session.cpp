@@ -1,6 +1,5 @@
 #include "signin_session.h"
 
-#include <pthread.h>
 #include <virel/signin/exchanges.h>
 #include <virel/signin/operations.h>
 #include <virel/signin/record.h>
@@ -16,6 +15,7 @@
 #include <thread>
 
 #include "signin.h"
+#include "sized_thread.h"
 
 namespace virel::shell {
 
@@ -56,12 +56,6 @@ std::expected<std::string, Status> hand_off(signin::SharedStore& store,
     return std::unexpected(Status::Refused);
   }
   return signin::session_url(*ticket, signin::safe_next_path(start_address));
-}
-
-void* run_watcher(void* data) {
-  std::unique_ptr<SignoutWatcher> watcher(static_cast<SignoutWatcher*>(data));
-  watch_signed_out_elsewhere(std::move(*watcher));
-  return nullptr;
 }
 
 }  // namespace
@@ -123,16 +117,9 @@ void on_main_window_focus(const MainWindowFocusHook& hook, const webshell::Windo
 }
 
 bool start_signout_watcher(SignoutWatcher watcher) {
-  auto owned = std::make_unique<SignoutWatcher>(std::move(watcher));
-  pthread_attr_t attr;
-  if (pthread_attr_init(&attr) != 0) return false;
-  pthread_t thread;
-  const bool started = pthread_attr_setstacksize(&attr, kWatcherStackBytes) == 0 &&
-                       pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED) == 0 &&
-                       pthread_create(&thread, &attr, run_watcher, owned.get()) == 0;
-  pthread_attr_destroy(&attr);
-  if (started) (void)owned.release();
-  return started;
+  return run_on_sized_thread(
+      kWatcherStackBytes, ThreadEnd::Detached,
+      [watcher = std::move(watcher)]() mutable { watch_signed_out_elsewhere(std::move(watcher)); });
 }
 
 }  // namespace virel::shell
