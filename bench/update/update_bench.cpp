@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "update_download.h"
-#include "update_progress.h"
+#include "update/update_download.h"
+#include "update/update_progress.h"
 
 extern char** environ;
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base64_lenient.h"
+#include "update/base64_lenient.h"
 
 namespace {
 

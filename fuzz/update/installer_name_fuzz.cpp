@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "installer_name.h"
+#include "update/installer_name.h"
 
 namespace {
 

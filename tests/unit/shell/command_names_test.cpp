@@ -1,4 +1,4 @@
-#include "command_names.h"
+#include "dispatch/command_names.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "permission_policy.h"
+#include "startup/permission_policy.h"
 
 #include <gtest/gtest.h>
 

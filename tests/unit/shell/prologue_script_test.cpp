@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "prologue.h"
+#include "startup/prologue.h"
 
 namespace {
 

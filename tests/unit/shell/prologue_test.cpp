@@ -1,4 +1,4 @@
-#include "prologue.h"
+#include "startup/prologue.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "shell_locale.h"
+#include "startup/shell_locale.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "start_address.h"
+#include "startup/start_address.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
-#include "page_address.h"
-#include "permission_policy.h"
+#include "startup/page_address.h"
+#include "startup/permission_policy.h"
 
 using virel::shell::built_in_start_address;
 using virel::shell::choose_start_address;

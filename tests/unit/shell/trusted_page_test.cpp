@@ -1,4 +1,4 @@
-#include "trusted_page.h"
+#include "dispatch/trusted_page.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Its own program: the availability answer is kept for the life of the process.
 #include <gtest/gtest.h>
 
+#include "speech/tts.h"
 #include "stand_ins.h"
-#include "tts.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tts.h"
+#include "speech/tts.h"
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "os_error.h"
+#include "dispatch/os_error.h"
 #include "stand_ins.h"
 #include "stdin_file.h"
 #include "temp_dir.h"

@@ -1,4 +1,4 @@
-#include "base64_lenient.h"
+#include "update/base64_lenient.h"
 
 #include <glib.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "installer_name.h"
+#include "update/installer_name.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "installer_start.h"
+#include "update/installer_start.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -14,7 +14,7 @@
 #include "fixtures.h"
 #include "scoped_env.h"
 #include "stdin_file.h"
-#include "update_download.h"
+#include "update/update_download.h"
 
 namespace virel::shell {
 namespace {

@@ -1,4 +1,4 @@
-#include "update_download.h"
+#include "update/update_download.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

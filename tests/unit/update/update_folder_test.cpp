@@ -1,4 +1,4 @@
-#include "update_folder.h"
+#include "update/update_folder.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "update_progress.h"
+#include "update/update_progress.h"
 
 #include <gtest/gtest.h>
 

@@ -4,10 +4,10 @@
 #include <optional>
 #include <string>
 
-#include "same_host.h"
-#include "start_address.h"
-#include "window_label.h"
-#include "window_size.h"
+#include "startup/start_address.h"
+#include "window/same_host.h"
+#include "window/window_label.h"
+#include "window/window_size.h"
 
 namespace virel::shell {
 namespace {
