@@ -1,6 +1,6 @@
 #pragma once
 // What every argument reader shares: finding a key in the call's arguments and naming a JSON
-// value in a type error, so that pages see one wording from every command set.
+// value in a type error, so that pages see one wording from every plugin.
 #include <webshell/command.h>
 
 #include <string>

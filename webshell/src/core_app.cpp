@@ -1,4 +1,4 @@
-// The app set: the application's identity as its context gives it.
+// The app plugin: the application's identity as its context gives it.
 //
 // | command                   | arguments                            | reply                     |
 // |---------------------------|--------------------------------------|---------------------------|

@@ -1,4 +1,4 @@
-// The event set: page listeners and events sent from pages.
+// The event plugin: page listeners and events sent from pages.
 #include "app_impl.h"
 #include "command_table.h"
 #include "core_plugin_tables.h"

@@ -1,4 +1,4 @@
-// The image set: images that pages make, kept in the application's resource table by id.
+// The image plugin: images that pages make, kept in the application's resource table by id.
 // Pixels are straight RGBA, 8 bits a channel, rows top to bottom; at most 16 Mi pixels.
 // Only PNG and JPEG are decoded.
 //

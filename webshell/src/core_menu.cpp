@@ -1,4 +1,4 @@
-// The menu set: menus that pages build, shown as popups and as window menu bars.
+// The menu plugin: menus that pages build, shown as popups and as window menu bars.
 //
 // Menus, submenus and items are resources: `new` gives an id, `resources|close` lets it go.
 // Activating an item sends the event "menu-event" with the payload {"id": ID} to every page

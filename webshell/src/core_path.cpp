@@ -1,4 +1,4 @@
-// The path set: path arithmetic and the user's directories, as text. No command reads or
+// The path plugin: path arithmetic and the user's directories, as text. No command reads or
 // writes a file.
 //
 // | command           | arguments                                  | reply                     |

@@ -1,4 +1,4 @@
-// The resources set: releasing what a page made.
+// The resources plugin: releasing what a page made.
 //
 // | command | arguments                   | reply |
 // |---------|-----------------------------|-------|

@@ -1,4 +1,4 @@
-// The web-view set: queries of the web views and the inspector toggle. Each window holds one
+// The web-view plugin: queries of the web views and the inspector toggle. Each window holds one
 // web view, labelled like its window. Lengths and positions are physical pixels.
 //
 // `label` (text, optional) names the web view; absent or null is the calling one, and an

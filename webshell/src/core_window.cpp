@@ -1,4 +1,4 @@
-// The window set: queries of a window, the display's monitors and pointer, the desktop theme,
+// The window plugin: queries of a window, the display's monitors and pointer, the desktop theme,
 // and the title bar's maximize toggle. Lengths and positions are physical pixels.
 //
 // Every command that concerns a window takes `label` (text, optional: the calling window when

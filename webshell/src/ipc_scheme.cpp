@@ -38,7 +38,7 @@ void fail(const std::shared_ptr<ReplyState>& state, std::string text) {
   finish_request(*state, std::unexpected(std::move(text)));
 }
 
-// Hands an admitted call to its command set or to the application's handler.
+// Hands an admitted call to its core plugin or to the application's handler.
 void route(AppHandle::Impl& app, PageCommandCall call) {
   const std::string key = call.command;
   bool known = false;

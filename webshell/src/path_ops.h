@@ -1,5 +1,5 @@
 #pragma once
-// Path arithmetic of the path set: POSIX paths, worked out on the text alone; nothing here
+// Path arithmetic of the path plugin: POSIX paths, worked out on the text alone; nothing here
 // touches the file system.
 #include <optional>
 #include <span>

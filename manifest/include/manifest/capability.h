@@ -8,7 +8,7 @@
 namespace virel::manifest {
 
 // Granted to these window labels and origins: the own commands' allow permissions and the
-// default set of every core command set.
+// default set of every core plugin.
 struct Capability {
   std::vector<std::string> windows;
   bool local = true;

@@ -1,5 +1,5 @@
 #pragma once
-// The permission manifests: the application's own, the core one, and one per core command set.
+// The permission manifests: the application's own, the core one, and one per core plugin.
 #include <webshell/acl.h>
 
 #include <map>

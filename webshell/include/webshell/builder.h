@@ -32,7 +32,7 @@ class AppBuilder {
   explicit AppBuilder(ApplicationContext context);
   AppBuilder& invoke_handler(CommandHandler handler);
   AppBuilder& setup(SetupHook hook);
-  // Initialises GTK and the engine, registers the core command sets. Fails as a value (for
+  // Initialises GTK and the engine, registers the core plugins. Fails as a value (for
   // example without a display).
   Result<App> build();
 

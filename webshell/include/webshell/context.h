@@ -107,7 +107,7 @@ struct ApplicationContext {
 // `event.listen/unlisten/emit/emitTo`; the application names the global and the context carries it.
 std::string page_api_script(std::string_view global_name);
 
-// The version of this layer, reported by the app command set.
+// The version of this layer, reported by the app plugin.
 std::string_view layer_version();
 
 }  // namespace webshell
