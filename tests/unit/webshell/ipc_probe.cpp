@@ -548,11 +548,18 @@ TEST(RemotePages, AdmittedByTheirOwnOriginFramesToo) {
                                     " catch (e) { return {err: e}; }"}}),
             (PageValue{{"value", err("Command echo not allowed by ACL")}}));
 
-  // Clearing browsing data takes cookies and storage away.
+  // Clearing browsing data takes cookies and storage away, once they have reached the store.
+  const auto cookies_and_storage = static_cast<WebKitWebsiteDataTypes>(
+      WEBKIT_WEBSITE_DATA_COOKIES | WEBKIT_WEBSITE_DATA_LOCAL_STORAGE);
+  auto stored = [&](WebKitWebsiteDataTypes types) {
+    return eventually(
+        [&] { return (probe::stored_site_data(*second, "virel.test") & types) == types; });
+  };
   EXPECT_EQ(run_js(*second,
                    "document.cookie = 'probe=1; max-age=3600'; localStorage.setItem('probe', '1');"
                    " return [document.cookie, localStorage.getItem('probe')];"),
             PageValue::parse(R"(["probe=1", "1"])"));
+  ASSERT_TRUE(stored(cookies_and_storage));
   ASSERT_TRUE(second->clear_all_browsing_data());
   ASSERT_TRUE(second->navigate(*weburl::parse("https://app.virel.test/probe/framed?again")));
   ASSERT_TRUE(probe::wait_loaded(*second, "https://app.virel.test/probe/framed?again"));
@@ -561,6 +568,7 @@ TEST(RemotePages, AdmittedByTheirOwnOriginFramesToo) {
   // On the main thread the clearing is not awaited, yet a load asked for next waits for it.
   ASSERT_EQ(run_js(*second, "document.cookie = 'probe=2; max-age=3600'; return document.cookie;"),
             "probe=2");
+  ASSERT_TRUE(stored(WEBKIT_WEBSITE_DATA_COOKIES));
   ASSERT_TRUE(g_main->with_webview([&](WebKitWebView*) {
     (void)second->clear_all_browsing_data();
     (void)second->navigate(*weburl::parse("https://app.virel.test/probe/framed?third"));

@@ -5,6 +5,8 @@
 #include <libsoup/soup.h>
 
 #include <future>
+#include <memory>
+#include <string_view>
 #include <thread>
 
 namespace probe {
@@ -112,6 +114,41 @@ bool wait_loaded(const webshell::WindowHandle& window, const std::string& href_p
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return false;
+}
+
+WebKitWebsiteDataTypes stored_site_data(const webshell::WindowHandle& window,
+                                        const std::string& site) {
+  struct Fetch {
+    std::string site;
+    std::promise<int> types;
+  };
+  auto fetch = std::make_shared<Fetch>();
+  fetch->site = site;
+  auto answer = fetch->types.get_future();
+  auto started = window.with_webview([fetch](WebKitWebView* view) {
+    webkit_website_data_manager_fetch(
+        webkit_web_view_get_website_data_manager(view), WEBKIT_WEBSITE_DATA_ALL, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+          std::unique_ptr<std::shared_ptr<Fetch>> holder(
+              static_cast<std::shared_ptr<Fetch>*>(data));
+          auto& fetch = **holder;
+          GList* records = webkit_website_data_manager_fetch_finish(
+              WEBKIT_WEBSITE_DATA_MANAGER(source), result, nullptr);
+          int types = 0;
+          for (GList* r = records; r; r = r->next) {
+            auto* record = static_cast<WebKitWebsiteData*>(r->data);
+            const std::string_view name = webkit_website_data_get_name(record);
+            if (name.ends_with(fetch.site)) types |= webkit_website_data_get_types(record);
+          }
+          g_list_free_full(records, reinterpret_cast<GDestroyNotify>(webkit_website_data_unref));
+          fetch.types.set_value(types);
+        },
+        new std::shared_ptr<Fetch>(fetch));
+  });
+  if (!started || answer.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    return WebKitWebsiteDataTypes(0);
+  }
+  return static_cast<WebKitWebsiteDataTypes>(answer.get());
 }
 
 PageValue control(const std::string& call, const PageValue& body) {

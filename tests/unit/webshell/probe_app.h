@@ -34,6 +34,12 @@ PageValue invoke(const webshell::WindowHandle& window, const std::string& comman
 // Waits until the page's document has loaded (and its address starts with `href_prefix`).
 bool wait_loaded(const webshell::WindowHandle& window, const std::string& href_prefix = "");
 
+// The kinds of website data that the window's data manager holds for sites whose name ends
+// with `site`. A page's cookie and storage writes reach that store some time after the page
+// made them; a clearing started before then leaves them behind.
+WebKitWebsiteDataTypes stored_site_data(const webshell::WindowHandle& window,
+                                        const std::string& site);
+
 // One call to the stand-in platform's control interface ($VIREL_PLATFORM_CONTROL); its JSON
 // answer, or {"control_error": text}.
 PageValue control(const std::string& call, const PageValue& body);
