@@ -49,14 +49,14 @@ CommandReply speak(const PageCommandCall& call) {
   return Json(nullptr);
 }
 
-CommandReply available(PageCommandCall&) { return Json(tts_available()); }
+CommandReply available(const PageCommandCall&) { return Json(tts_available()); }
 
-CommandReply stop(PageCommandCall&) {
+CommandReply stop(const PageCommandCall&) {
   tts_stop();
   return Json(nullptr);
 }
 
-using Body = CommandReply (*)(PageCommandCall&);
+using Body = CommandReply (*)(const PageCommandCall&);
 
 Body body_of(PageCommand command) {
   using enum PageCommand;
@@ -64,20 +64,20 @@ Body body_of(PageCommand command) {
     case TtsAvailable:
       return available;
     case TtsSpeak:
-      return [](PageCommandCall& call) { return speak(call); };
+      return speak;
     case TtsStop:
       return stop;
     case GateOpen:
     case GateShow:
-      return [](PageCommandCall& call) { return show_gate(call); };
+      return show_gate;
     case AppReady:
-      return [](PageCommandCall& call) { return app_ready(call); };
+      return app_ready;
     case WindowCtl:
-      return [](PageCommandCall& call) { return virel_window_ctl(call); };
+      return virel_window_ctl;
     case OpenWindow:
-      return [](PageCommandCall& call) { return virel_open_window(call); };
+      return virel_open_window;
     case OpenAppWindow:
-      return [](PageCommandCall& call) { return virel_open_app_window(call); };
+      return virel_open_app_window;
     case UpdateBegin:
       return virel_update_begin;
     case UpdateChunk:
@@ -85,15 +85,15 @@ Body body_of(PageCommand command) {
     case UpdateInstall:
       return virel_update_install;
     case SigninState:
-      return [](PageCommandCall& call) { return virel_signin_state(call); };
+      return virel_signin_state;
     case SigninMint:
-      return [](PageCommandCall& call) { return virel_signin_mint(call); };
+      return virel_signin_mint;
     case SigninShare:
-      return [](PageCommandCall& call) { return virel_signin_share(call); };
+      return virel_signin_share;
     case SigninForget:
-      return [](PageCommandCall& call) { return virel_signin_forget(call); };
+      return virel_signin_forget;
     case SigninForgetHere:
-      return [](PageCommandCall& call) { return virel_signin_forget_here(call); };
+      return virel_signin_forget_here;
   }
   return nullptr;
 }

@@ -34,7 +34,7 @@ std::expected<std::shared_ptr<UpdateSlot>, std::string> update_slot(const PageCo
 
 }  // namespace
 
-CommandReply virel_update_begin(PageCommandCall& call) {
+CommandReply virel_update_begin(const PageCommandCall& call) {
   if (!is_trusted_panel_webview(call)) return std::unexpected(kNotOwnPage);
   auto slot = update_slot(call);
   if (!slot) return std::unexpected(std::move(slot.error()));
@@ -48,7 +48,7 @@ CommandReply virel_update_begin(PageCommandCall& call) {
   return Json(std::move(*path));
 }
 
-CommandReply virel_update_chunk(PageCommandCall& call) {
+CommandReply virel_update_chunk(const PageCommandCall& call) {
   if (!is_trusted_panel_webview(call)) return std::unexpected(kNotOwnPage);
   auto slot = update_slot(call);
   if (!slot) return std::unexpected(std::move(slot.error()));
@@ -62,7 +62,7 @@ CommandReply virel_update_chunk(PageCommandCall& call) {
   return Json(progress->received);
 }
 
-CommandReply virel_update_install(PageCommandCall& call) {
+CommandReply virel_update_install(const PageCommandCall& call) {
   if (!is_trusted_panel_webview(call)) return std::unexpected(kNotOwnPage);
   auto slot = update_slot(call);
   if (!slot) return std::unexpected(std::move(slot.error()));

@@ -11,11 +11,11 @@ namespace virel::shell {
 
 // Each acts only for the application's own page. Arguments: `filename`, optional `total`;
 // replies the download file's path.
-webshell::CommandReply virel_update_begin(webshell::PageCommandCall& call);
+webshell::CommandReply virel_update_begin(const webshell::PageCommandCall& call);
 // Argument `data` (base64); replies the bytes received so far, after one progress event.
-webshell::CommandReply virel_update_chunk(webshell::PageCommandCall& call);
+webshell::CommandReply virel_update_chunk(const webshell::PageCommandCall& call);
 // Starts the finished download; replies its path, and the shell exits shortly after.
-webshell::CommandReply virel_update_install(webshell::PageCommandCall& call);
+webshell::CommandReply virel_update_install(const webshell::PageCommandCall& call);
 
 // Sends `virel://update-progress` to every page and listener.
 webshell::Result<> emit_update_progress(const webshell::AppHandle& app,

@@ -32,6 +32,7 @@
 #include <glib_owners.h>
 #include <webshell/runtime.h>
 
+#include <functional>
 #include <memory>
 
 #include "command_table.h"
@@ -98,38 +99,35 @@ CommandReply not_on_this_platform(const PageCommandCall& call) {
 }
 
 // A query of the window named by `label`, or of the calling one.
-template <class T, class Get, class ToJson>
+template <class Get, class ToJson>
 CommandReply query(const PageCommandCall& call, Get get, ToJson to_json) {
   auto window = target_window(call);
   if (!window) return std::unexpected(window.error());
-  return reply_of<T>(get(*window), to_json);
+  return reply_of(std::invoke(get, *window), to_json);
 }
 
+Json plain_json(const auto& value) { return Json(value); }
+
 CommandReply inner_position_of(const PageCommandCall& call) {
-  return query<PhysicalPosition>(call, inner_position, position_json);
+  return query(call, inner_position, position_json);
 }
 CommandReply outer_position_of(const PageCommandCall& call) {
-  return query<PhysicalPosition>(call, outer_position, position_json);
+  return query(call, outer_position, position_json);
 }
 CommandReply inner_size_of(const PageCommandCall& call) {
-  return query<PhysicalSize>(
-      call, [](const WindowHandle& w) { return w.inner_size(); }, size_json);
+  return query(call, &WindowHandle::inner_size, size_json);
 }
 CommandReply outer_size_of(const PageCommandCall& call) {
-  return query<PhysicalSize>(call, outer_size, size_json);
+  return query(call, outer_size, size_json);
 }
 CommandReply current_monitor_of(const PageCommandCall& call) {
-  return query<std::optional<MonitorInfo>>(call, current_monitor, monitor_json);
+  return query(call, current_monitor, monitor_json);
 }
 CommandReply scale_factor_of(const PageCommandCall& call) {
-  return query<double>(
-      call, [](const WindowHandle& w) { return w.scale_factor(); },
-      [](double f) { return Json(f); });
+  return query(call, &WindowHandle::scale_factor, plain_json<double>);
 }
 CommandReply title_of(const PageCommandCall& call) {
-  return query<std::string>(
-      call, [](const WindowHandle& w) { return w.title(); },
-      [](const std::string& t) { return Json(t); });
+  return query(call, &WindowHandle::title, plain_json<std::string>);
 }
 
 // The title bar's maximize button: changes the window, although the default set grants it
